@@ -1,0 +1,16 @@
+# The GTK and WebKit side: the host layer and the program's shell.
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+
+add_library(kestrow_host STATIC ${KESTROW_HOST_SOURCES})
+target_link_libraries(kestrow_host PUBLIC kestrow_core PkgConfig::GTK PkgConfig::WEBKIT
+                      PRIVATE kestrow_warnings)
+# Deprecated GTK and GLib calls fail the build instead of creeping in.
+target_compile_definitions(kestrow_host PUBLIC
+  GDK_VERSION_MIN_REQUIRED=GDK_VERSION_3_24 GDK_VERSION_MAX_ALLOWED=GDK_VERSION_3_24
+  GLIB_VERSION_MIN_REQUIRED=GLIB_VERSION_2_74 GLIB_VERSION_MAX_ALLOWED=GLIB_VERSION_2_74)
+
+add_executable(kestrow-desktop ${KESTROW_SHELL_SOURCES})
+target_link_libraries(kestrow-desktop PRIVATE kestrow_host kestrow_warnings)
+set_target_properties(kestrow-desktop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+install(TARGETS kestrow-desktop RUNTIME DESTINATION bin)

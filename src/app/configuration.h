@@ -1,0 +1,47 @@
+#pragma once
+
+// The program's built-in configuration: its identity, the policy of its own
+// local pages and the settings of the services it carries. Values that differ
+// between builds (version, update endpoint and key) come from the build.
+
+#include <string_view>
+
+#include "build_settings.h"
+
+namespace kestrow::configuration {
+
+// Identity. The product name is written in lower case everywhere the program
+// shows or writes it.
+inline constexpr std::string_view product_name = "kestrow";
+inline constexpr std::string_view version = build::version;
+inline constexpr std::string_view application_id = "com.kestrow.desktop";
+inline constexpr std::string_view package_name = "kestrow-desktop";
+
+// The program's own pages are served under this scheme and origin. The
+// origin text is also what the engine sends as the Origin header of a call
+// from one of these pages, which is how the command bridge recognises them.
+inline constexpr std::string_view local_scheme = "kestrow-local";
+inline constexpr std::string_view local_origin = "kestrow-local://localhost";
+
+// The command bridge's transport: pages POST to ipc://localhost/<command>.
+inline constexpr std::string_view bridge_scheme = "ipc";
+inline constexpr std::string_view bridge_endpoint = "ipc://localhost";
+
+// Sent with every local page. No inline scripts or styles, and the pages may
+// connect to nothing but the command bridge's endpoint.
+inline constexpr std::string_view local_content_security_policy =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+    "connect-src ipc://localhost";
+
+// The updater: where the manifest lives and the minisign public key (base64 of
+// the key file) its signatures must verify against.
+inline constexpr std::string_view update_endpoint = build::update_endpoint;
+inline constexpr std::string_view update_public_key = build::update_pubkey;
+
+// Links of this scheme ("kestrow://app/...") open a page of the web application.
+inline constexpr std::string_view deep_link_scheme = "kestrow";
+
+// How the global hotkey (Control+Alt+Super+N) is shown to the web application.
+inline constexpr std::string_view hotkey_display = "⌃⌥⌘N";
+
+}  // namespace kestrow::configuration

@@ -1,0 +1,36 @@
+#include <string>
+
+#include "app/configuration.h"
+#include "app/data_directory.h"
+#include "app/desktop.h"
+#include "app/main_window.h"
+#include "app/run.h"
+#include "build_settings.h"
+#include "host/environment.h"
+#include "server/server_address.h"
+#include "server/settings_file.h"
+
+namespace kestrow {
+
+tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string> launch_uris) {
+  (void)launch_uris;
+  auto data_directory = kestrow::data_directory(host::home_sources(), configuration::application_id);
+  if (!data_directory) return tl::unexpected(data_directory.error());
+  desktop.data_directory = *data_directory;
+  desktop.app->use_data_directory(*data_directory);
+
+  // The environment's server is for this run only and is never saved.
+  Stored stored = read_stored(*data_directory);
+  std::optional<std::string> from_environment = host::environment_value("KESTROW_DESKTOP_URL");
+  url::Url server = resolve_server(from_environment ? std::optional<std::string_view>(*from_environment)
+                                                    : std::nullopt,
+                                   stored, build::default_server);
+
+  desktop.shell = std::make_unique<Shell>(server, initial_zoom(stored));
+
+  auto main = build_main_window(desktop, server.href());
+  if (!main) return tl::unexpected(main.error());
+  return {};
+}
+
+}  // namespace kestrow

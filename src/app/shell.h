@@ -1,0 +1,39 @@
+#pragma once
+
+// The state the program shares at run time, created once by setup and never
+// replaced during a run. Every mutable field has its own lock or is atomic.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "url/url.h"
+#include "web/app_origins.h"
+
+namespace kestrow {
+
+struct Shell {
+  Shell(url::Url server, double initial_zoom)
+      : server_url(std::move(server)), app_origins(server_url.origin()), zoom(initial_zoom) {}
+
+  // The server chosen at start-up; it never changes while the program runs.
+  const url::Url server_url;
+  AppOrigins app_origins;
+
+  std::mutex zoom_lock;
+  double zoom;  // guarded by zoom_lock
+
+  std::mutex downloads_lock;
+  // A download's address → the destination chosen for it, while in progress.
+  std::map<std::string, std::filesystem::path> downloads;  // guarded by downloads_lock
+
+  std::atomic<std::uint32_t> next_viewer{0};
+  std::atomic<bool> main_load_started{false};
+  std::atomic<bool> main_fullscreen{false};
+  std::atomic<bool> hotkey_registered{false};
+};
+
+}  // namespace kestrow

@@ -1,0 +1,82 @@
+#pragma once
+
+// The program's GtkApplication: single instance on the session bus, the
+// window registry by label, the web context, window-state persistence and
+// the hooks through which the program's own code runs.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "app/window_state.h"
+#include "host/gobject_ptr.h"
+#include "host/web_window.h"
+
+typedef struct _GtkApplication GtkApplication;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace kestrow::host {
+
+class Application;
+
+struct ApplicationHooks {
+  // Once, when the primary instance is first activated, with the links the
+  // program was launched with. An error ends the program.
+  std::function<tl::expected<void, std::string>(Application&, std::vector<std::string> launch_uris)>
+      setup;
+  // A later activation: the program was launched again while it runs.
+  std::function<void(Application&)> reopen;
+  // A window reported an event. For close_requested, true keeps the window
+  // (the close is cancelled) and false lets it be destroyed.
+  std::function<bool(Application&, WebWindow&, WindowEvent)> window_event;
+};
+
+class Application {
+ public:
+  // Fails when there is no display to open windows on.
+  static tl::expected<std::unique_ptr<Application>, std::string> build(std::string application_id,
+                                                                       ApplicationHooks hooks);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs the event loop until the program quits; returns the exit status.
+  int run(int argc, char** argv);
+  // Saves every window's state, then ends the event loop.
+  void quit();
+
+  // Where window state and web data live; called once by setup, before the
+  // first window is built.
+  void use_data_directory(const std::filesystem::path& data_directory);
+
+  tl::expected<WebWindow*, std::string> build_web_window(const WebWindowOptions& options,
+                                                         WebWindowHandlers handlers);
+  WebWindow* window(std::string_view label) const;
+  bool has_visible_window() const;
+
+ private:
+  Application(std::string application_id, ApplicationHooks hooks);
+  void on_activate(std::vector<std::string> uris);
+  void on_window_destroyed(const std::string& label);
+  void remember_state(const WebWindow& window);
+  void save_window_states();
+
+  std::string application_id_;
+  ApplicationHooks hooks_;
+  GObjectPtr<GtkApplication> gtk_application_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  std::filesystem::path data_directory_;
+  WindowStates saved_states_;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  std::vector<SignalConnection> connections_;
+  bool set_up_ = false;
+  int exit_status_ = 0;
+};
+
+}  // namespace kestrow::host

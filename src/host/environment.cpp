@@ -1,0 +1,30 @@
+#include "host/environment.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace kestrow::host {
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+HomeSources home_sources() {
+  HomeSources sources;
+  sources.xdg_data_home = environment_value("XDG_DATA_HOME");
+  sources.home = environment_value("HOME");
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir)
+    sources.user_database_home = std::string(found->pw_dir);
+  return sources;
+}
+
+}  // namespace kestrow::host

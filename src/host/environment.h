@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/data_directory.h"
+
+namespace kestrow::host {
+
+// The process environment's value for `name`, as raw bytes, or nothing.
+std::optional<std::string> environment_value(const char* name);
+
+// The places a home folder can come from: XDG_DATA_HOME, HOME and the user
+// database.
+HomeSources home_sources();
+
+}  // namespace kestrow::host

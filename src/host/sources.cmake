@@ -1,0 +1,6 @@
+list(APPEND KESTROW_HOST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main_thread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/web_window.cpp
+)
+list(APPEND KESTROW_HOST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/environment.cpp)

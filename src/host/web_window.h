@@ -1,0 +1,103 @@
+#pragma once
+
+// A window of the program: a GtkApplicationWindow holding one WebKitWebView,
+// known by its label. Plain C++ on the outside, so the program's logic never
+// sees GTK or WebKit.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/window_state.h"
+#include "host/gobject_ptr.h"
+#include "host/signal_connection.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace kestrow::host {
+
+struct Rgba {
+  double red = 1.0;
+  double green = 1.0;
+  double blue = 1.0;
+  double alpha = 1.0;
+};
+
+enum class LoadPhase { started, finished };
+
+enum class WindowEvent { resized, close_requested, focus_gained };
+
+class WebWindow;
+
+// What a content window does with its web view's requests. An empty slot
+// keeps the engine's own behaviour.
+struct WebWindowHandlers {
+  // Before the web view moves to `uri`: true lets it go on.
+  std::function<bool(const std::string& uri)> navigation;
+  // The page's document title changed.
+  std::function<void(WebWindow& window, const std::string& title)> document_title;
+  // The page-load phases of the window's own web view.
+  std::function<void(WebWindow& window, LoadPhase phase)> page_load;
+};
+
+struct WebWindowOptions {
+  std::string label;
+  std::string title;
+  std::string uri;
+  int width = 800;
+  int height = 600;
+  std::optional<std::pair<int, int>> minimum_size;
+  bool resizable = true;
+};
+
+class WebWindow {
+ public:
+  WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view);
+  ~WebWindow();
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  const std::string& label() const { return label_; }
+
+  void show();
+  void hide();
+  void unminimize();
+  void focus();
+  // Mapped and not minimised: what a user would call a visible window.
+  bool is_visible() const;
+  bool is_fullscreen() const;
+  bool is_mapped() const;
+
+  void set_title(const std::string& title);
+  void load_uri(const std::string& uri);
+  // Runs `script` in the page's main frame; its result and errors are dropped.
+  void evaluate_script(const std::string& script);
+  void set_zoom(double zoom);
+  // Sets the colour behind the page on the window and, only when that worked,
+  // on the web view, so nothing flashes before the page paints.
+  bool set_background(Rgba colour);
+  void enable_swipe_gestures();
+  // Whether the window's theme is dark (its background is closer to black).
+  bool theme_is_dark() const;
+
+  WindowState capture_state() const;
+  void apply_state(const WindowState& state);
+
+  GtkWindow* gtk_window() const { return window_.get(); }
+  WebKitWebView* web_view() const { return web_view_.get(); }
+
+  // Kept alive with the window; dropped when it is destroyed.
+  void keep(SignalConnection connection) { connections_.push_back(std::move(connection)); }
+
+ private:
+  std::string label_;
+  GObjectPtr<GtkWindow> window_;
+  GObjectPtr<WebKitWebView> web_view_;
+  std::vector<SignalConnection> connections_;
+  unsigned window_state_flags_ = 0;
+  friend class Application;
+};
+
+}  // namespace kestrow::host

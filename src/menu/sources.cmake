@@ -1,0 +1,2 @@
+list(APPEND KESTROW_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/zoom_ladder.cpp)

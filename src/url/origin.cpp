@@ -1,0 +1,43 @@
+// Origins of URLs, their equality and their serialisation.
+
+#include <string>
+
+#include "url/url.h"
+
+namespace kestrow::url {
+
+namespace {
+
+bool has_tuple_origin(std::string_view scheme) {
+  return scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss";
+}
+
+}  // namespace
+
+std::string Origin::serialize() const {
+  if (opaque) return "null";
+  std::string out = scheme + "://" + host;
+  if (port) out += ":" + std::to_string(*port);
+  return out;
+}
+
+bool operator==(const Origin& a, const Origin& b) {
+  if (a.opaque || b.opaque) return false;
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+Origin Url::origin() const {
+  if (scheme == "blob") {
+    // A blob URL made by a page carries that page's origin inside it; only
+    // http and https inner URLs are trusted to name one. The program keeps
+    // no blob store, so the inner URL is all there is to go by.
+    const std::optional<Url> inner = parse(pathname());
+    if (inner && (inner->scheme == "http" || inner->scheme == "https")) return inner->origin();
+    return Origin{};
+  }
+  if (has_tuple_origin(scheme) && host) return Origin{false, scheme, *host, port};
+  // file URLs and every other scheme get an opaque origin.
+  return Origin{};
+}
+
+}  // namespace kestrow::url

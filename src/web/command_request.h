@@ -1,0 +1,33 @@
+#pragma once
+
+// The command bridge's gate: a call reaches a handler only when the grants
+// allow it and its arguments are well formed, and in that order, so that a
+// page learns nothing about the arguments of a command it may not call.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "app/permissions.h"
+#include "web/command_arguments.h"
+
+namespace kestrow {
+
+// One call as the bridge's transport received it. Every field comes from the
+// engine, not from the page: the page chooses only the command and the body.
+struct CommandRequest {
+  std::string_view command;       // the request path without its "/", percent-decoded
+  std::string_view window_label;  // the window whose web view sent the request
+  std::optional<std::string_view> origin_header;  // nothing when the request had none
+  std::string_view body;
+};
+
+// The checked arguments of an allowed, well-formed call, or the error text the
+// page gets back.
+tl::expected<CommandArguments, std::string> accept_command_request(
+    const std::vector<Grant>& grants, const CommandRequest& request);
+
+}  // namespace kestrow

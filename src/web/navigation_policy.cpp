@@ -1,0 +1,62 @@
+#include "web/navigation_policy.h"
+
+#include <algorithm>
+
+#include "app/configuration.h"
+
+namespace kestrow {
+namespace {
+
+// An opaque origin is never one of the application's own.
+bool is_app_origin(const url::Origin& origin, const std::vector<url::Origin>& app_origins) {
+  return !origin.opaque &&
+         std::find(app_origins.begin(), app_origins.end(), origin) != app_origins.end();
+}
+
+NavigationDecision load() { return {.action = NavigationAction::load, .address_to_open = {}, .diagnostic = {}}; }
+
+NavigationDecision open_externally(const url::Url& address) {
+  return {.action = NavigationAction::open_externally,
+          .address_to_open = address.href(),
+          .diagnostic = {}};
+}
+
+// The scheme comes from the parser, so it holds only ASCII letters, digits,
+// "+", "-" and "." and is safe to write as it is.
+NavigationDecision refuse(std::string_view scheme) {
+  std::string line = "kestrow: not opening a ";
+  line += scheme;
+  line += ": link\n";
+  return {.action = NavigationAction::refuse, .address_to_open = {}, .diagnostic = std::move(line)};
+}
+
+}  // namespace
+
+NavigationDecision decide_navigation(std::string_view address,
+                                     const std::vector<url::Origin>& app_origins) {
+  const std::optional<url::Url> parsed = url::parse(address);
+  // The engine hands over addresses it has parsed itself, so this is rare. The
+  // text is not echoed: it could hold anything, a line feed included.
+  if (!parsed) {
+    return {.action = NavigationAction::refuse,
+            .address_to_open = {},
+            .diagnostic = "kestrow: not opening an unreadable link\n"};
+  }
+
+  const std::string& scheme = parsed->scheme;
+  if (scheme == configuration::local_scheme) return load();
+  if (scheme == "about") return load();
+  if (scheme == "https" || scheme == "http") {
+    if (is_app_origin(parsed->origin(), app_origins)) return load();
+    return open_externally(*parsed);
+  }
+  if (scheme == "blob") {
+    // A blob address has the origin of the page that made it.
+    if (is_app_origin(parsed->origin(), app_origins)) return load();
+    return refuse(scheme);
+  }
+  if (scheme == "mailto") return open_externally(*parsed);
+  return refuse(scheme);
+}
+
+}  // namespace kestrow

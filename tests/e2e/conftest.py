@@ -1,0 +1,120 @@
+"""Fixtures of the end-to-end tests.
+
+Run the tests inside a session bus of their own:
+
+    KESTROW_BUILD_DIR=build dbus-run-session -- python3 -m pytest tests/e2e
+
+Per test session: one Xvfb display with openbox. Per test: a fresh home
+(`home`), a demo server (`demo`, more with `demo_servers()`), and `launch`,
+which starts build/kestrow-desktop pointed at `demo` and ends everything it
+started when the test is over. A failing test leaves a screenshot of the screen
+in $KESTROW_BUILD_DIR/e2e-failures/.
+"""
+
+from __future__ import annotations
+
+import re
+import sys
+from pathlib import Path
+
+import pytest
+
+from harness import (
+    APP_ID,
+    BUILD_DIR,
+    EXECUTABLE,
+    REPO,
+    Display,
+    Launcher,
+    UserHome,
+    bus_name_has_owner,
+    session_bus_address,
+)
+
+sys.path.insert(0, str(REPO / "demo"))
+from demo_server import DemoServer  # noqa: E402
+
+FAILURE_DIR = BUILD_DIR / "e2e-failures"
+
+# The display of the running session, for the failure hook.
+_display: Display | None = None
+
+
+@pytest.fixture(scope="session")
+def display(tmp_path_factory: pytest.TempPathFactory):
+    global _display
+    if not session_bus_address():
+        pytest.exit(
+            "the end-to-end tests need a session bus of their own: run them under "
+            "`dbus-run-session -- python3 -m pytest tests/e2e` (scripts/test does)",
+            returncode=2,
+        )
+    if bus_name_has_owner():
+        pytest.exit(f"{APP_ID} already runs on this session bus: run the tests under a bus of their own "
+                    "(dbus-run-session)", returncode=2)
+    if not EXECUTABLE.is_file():
+        pytest.exit(f"{EXECUTABLE} is not built: run scripts/build first", returncode=2)
+    _display = Display(tmp_path_factory.mktemp("display"))
+    try:
+        yield _display
+    finally:
+        _display.stop()
+        _display = None
+
+
+@pytest.fixture
+def home(tmp_path: Path) -> UserHome:
+    return UserHome(tmp_path / "home")
+
+
+@pytest.fixture
+def demo_servers():
+    """Starts more demo servers (other origins): `demo_servers()` gives a new one."""
+    started: list[DemoServer] = []
+
+    def start() -> DemoServer:
+        server = DemoServer().start()
+        started.append(server)
+        return server
+
+    yield start
+    for server in started:
+        server.stop()
+
+
+@pytest.fixture
+def demo(demo_servers) -> DemoServer:
+    return demo_servers()
+
+
+@pytest.fixture
+def launch(display: Display, home: UserHome, demo: DemoServer, tmp_path: Path):
+    launcher = Launcher(display, home, tmp_path, default_server=demo.url)
+    yield launcher
+    launcher.close()
+
+
+def _file_name(nodeid: str) -> str:
+    return re.sub(r"[^A-Za-z0-9_.-]+", "_", nodeid.split("::", 1)[-1]).strip("_") or "test"
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item: pytest.Item, call: pytest.CallInfo):
+    outcome = yield
+    report = outcome.get_result()
+    if not report.failed or report.when == "teardown":
+        return
+    if _display is not None:
+        path = FAILURE_DIR / f"{Path(item.fspath).stem}__{_file_name(item.nodeid)}.png"
+        try:
+            _display.screenshot(path)
+            report.sections.append(("screenshot", f"the screen at the failure: {path}"))
+        except Exception as error:  # a missing screenshot must not hide the failure
+            report.sections.append(("screenshot", f"no screenshot: {error}"))
+    launcher = item.funcargs.get("launch") if hasattr(item, "funcargs") else None
+    if isinstance(launcher, Launcher):
+        for program in launcher.programs:
+            status = "running" if program.running() else f"exit status {program.process.returncode}"
+            report.sections.append(
+                (f"{program.name} stderr ({status})", program.stderr_text() or "(empty)")
+            )

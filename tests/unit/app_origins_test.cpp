@@ -1,0 +1,98 @@
+#include "web/app_origins.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+url::Url parsed(std::string_view address) {
+  std::optional<url::Url> result = url::parse(address);
+  EXPECT_TRUE(result) << address;
+  return result.value_or(url::Url{});
+}
+
+std::vector<std::string> serialised(const std::vector<url::Origin>& origins) {
+  std::vector<std::string> texts;
+  for (const url::Origin& origin : origins) texts.push_back(origin.serialize());
+  return texts;
+}
+
+TEST(ApiHostAdmissible, AdmitsTheServersSiteOnly) {
+  struct Case {
+    std::string_view server_host;
+    std::string_view api_host;
+    bool admitted;
+  };
+  const std::vector<Case> cases = {
+      {"app.example.com", "app.example.com", true},
+      {"app.example.com", "api.example.com", true},
+      {"app.example.com", "example.com", true},
+      {"app.example.com", "eu.api.example.com", true},
+      {"app.example.com", "badexample.com", false},
+      {"app.example.com", "example.com.evil.test", false},
+      {"app.example.com", "evil.test", false},
+      {"app.example.com", "com", false},
+      {"app.example.com", "xample.com", false},
+      // A two-label server host is its own parent.
+      {"example.com", "api.example.com", true},
+      {"example.com", "example.com", true},
+      {"example.com", "other.com", false},
+      {"a.b.example.co.uk", "b.example.co.uk", true},
+      {"a.b.example.co.uk", "api.b.example.co.uk", true},
+      {"a.b.example.co.uk", "example.co.uk", false},
+      // Hosts without a dot, and addresses, match only themselves.
+      {"localhost", "localhost", true},
+      {"localhost", "api.localhost", false},
+      {"app.localhost", "localhost", false},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1", "localhost", false},
+      {"10.0.0.1", "10.0.0.2", false},
+      // Without the address rule these would pass as parent domain and subdomain.
+      {"10.0.0.1", "0.0.1", false},
+      {"10.0.0.1", "20.0.0.1", false},
+      {"[::1]", "[::1]", true},
+      {"[::1]", "[::2]", false},
+      {"[::ffff:1.2.3.4]", "x.2.3.4]", false},
+      {"1:2::3.4.5.6", "4.5.6", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(api_host_admissible(c.server_host, c.api_host), c.admitted)
+        << c.server_host << " / " << c.api_host;
+  }
+}
+
+TEST(AdmitApiOrigin, AppendsTheApiOriginWithItsOwnPortOnceAndInOrder) {
+  const url::Url server = parsed("https://app.example.com/");
+  AppOrigins origins(server.origin());
+  admit_api_origin(origins, server, parsed("https://api.example.com:9443/"));
+  admit_api_origin(origins, server, parsed("https://api.example.com:9443/"));
+  admit_api_origin(origins, server, parsed("https://badexample.com/"));
+  admit_api_origin(origins, server, parsed("https://example.com/"));
+  admit_api_origin(origins, server, parsed("https://app.example.com/"));
+  EXPECT_EQ(serialised(origins.snapshot()),
+            (std::vector<std::string>{"https://app.example.com", "https://api.example.com:9443",
+                                      "https://example.com"}));
+}
+
+TEST(AdmitApiOrigin, ALoopbackServerAdmitsItsOwnHostOnAnyPort) {
+  const url::Url server = parsed("http://localhost:8080/");
+  AppOrigins origins(server.origin());
+  admit_api_origin(origins, server, parsed("http://localhost:9000/"));
+  admit_api_origin(origins, server, parsed("http://127.0.0.1:9000/"));
+  EXPECT_EQ(serialised(origins.snapshot()),
+            (std::vector<std::string>{"http://localhost:8080", "http://localhost:9000"}));
+}
+
+TEST(AdmitApiOrigin, AddressesWithoutAHostOrAnOriginAddNothing) {
+  const url::Url server = parsed("https://app.example.com/");
+  AppOrigins origins(server.origin());
+  admit_api_origin(origins, server, parsed("mailto:api@example.com"));
+  admit_api_origin(origins, parsed("about:blank"), parsed("https://api.example.com/"));
+  origins.admit(parsed("data:text/plain,x").origin());
+  EXPECT_EQ(serialised(origins.snapshot()), std::vector<std::string>{"https://app.example.com"});
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,105 @@
+#include "web/navigation_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+url::Origin origin_of(std::string_view address) { return url::parse(address)->origin(); }
+
+struct Case {
+  std::string_view address;
+  NavigationAction action;
+  std::string_view opened_or_line;  // the address to open, or the diagnostic line
+};
+
+void expect_decisions(const std::vector<url::Origin>& app_origins, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const NavigationDecision decision = decide_navigation(c.address, app_origins);
+    EXPECT_EQ(decision.action, c.action) << c.address;
+    switch (c.action) {
+      case NavigationAction::load:
+        EXPECT_EQ(decision.address_to_open, "") << c.address;
+        EXPECT_EQ(decision.diagnostic, "") << c.address;
+        break;
+      case NavigationAction::open_externally:
+        EXPECT_EQ(decision.address_to_open, c.opened_or_line) << c.address;
+        EXPECT_EQ(decision.diagnostic, "") << c.address;
+        break;
+      case NavigationAction::refuse:
+        EXPECT_EQ(decision.address_to_open, "") << c.address;
+        EXPECT_EQ(decision.diagnostic, c.opened_or_line) << c.address;
+        break;
+    }
+  }
+}
+
+constexpr auto load = NavigationAction::load;
+constexpr auto open = NavigationAction::open_externally;
+constexpr auto refuse = NavigationAction::refuse;
+
+TEST(DecideNavigation, FollowsTheSchemeTableWithTheServersOriginListed) {
+  expect_decisions(
+      {origin_of("https://app.example.com/")},
+      {
+          {"https://app.example.com/tasks/1", load, ""},
+          {"https://app.example.com:443/tasks/1?a=b#c", load, ""},
+          {"HTTPS://APP.example.com/", load, ""},
+          {"https://app.example.com:8443/", open, "https://app.example.com:8443/"},
+          {"http://app.example.com/", open, "http://app.example.com/"},
+          {"https://other.test/page?q=1#top", open, "https://other.test/page?q=1#top"},
+          {"https://api.example.com/", open, "https://api.example.com/"},
+          {"https://app.example.com.evil.test/", open, "https://app.example.com.evil.test/"},
+          {"https://app.example.com@evil.test/", open, "https://app.example.com@evil.test/"},
+          {"mailto:someone@example.com?subject=Hi", open, "mailto:someone@example.com?subject=Hi"},
+          {"MAILTO:someone@example.com", open, "mailto:someone@example.com"},
+          {"tel:+15551234", refuse, "kestrow: not opening a tel: link\n"},
+          {"data:text/html,<p>hi</p>", refuse, "kestrow: not opening a data: link\n"},
+          {"file:///etc/passwd", refuse, "kestrow: not opening a file: link\n"},
+          {"javascript:alert(1)", refuse, "kestrow: not opening a javascript: link\n"},
+          {"ws://app.example.com/socket", refuse, "kestrow: not opening a ws: link\n"},
+          {"wss://app.example.com/socket", refuse, "kestrow: not opening a wss: link\n"},
+          {"ftp://files.example.com/", refuse, "kestrow: not opening a ftp: link\n"},
+          {"kestrow://app/tasks/7", refuse, "kestrow: not opening a kestrow: link\n"},
+          {"blob:https://app.example.com/4f1b6c2a-1d2e-4f00-9a7b-1c2d3e4f5a6b", load, ""},
+          {"blob:https://evil.test/4f1b6c2a", refuse, "kestrow: not opening a blob: link\n"},
+          {"blob:https://app.example.com:8443/4f1b", refuse,
+           "kestrow: not opening a blob: link\n"},
+          {"blob:null/4f1b", refuse, "kestrow: not opening a blob: link\n"},
+          {"blob:kestrow-local://localhost/4f1b", refuse, "kestrow: not opening a blob: link\n"},
+          {"about:blank", load, ""},
+          {"about:srcdoc", load, ""},
+          {"kestrow-local://localhost/server.html", load, ""},
+          {"kestrow-local://localhost/unreachable.html?server=https%3A%2F%2Fapp.example.com",
+           load, ""},
+          {"", refuse, "kestrow: not opening an unreadable link\n"},
+          {"https://", refuse, "kestrow: not opening an unreadable link\n"},
+          {"/tasks/7", refuse, "kestrow: not opening an unreadable link\n"},
+          {"https://exa mple.com/", refuse, "kestrow: not opening an unreadable link\n"},
+      });
+}
+
+TEST(DecideNavigation, LocalAndBlankPagesLoadWhateverTheListHolds) {
+  expect_decisions({},
+                   {
+                       {"about:blank", load, ""},
+                       {"kestrow-local://localhost/server.html", load, ""},
+                       {"https://app.example.com/", open, "https://app.example.com/"},
+                       {"blob:https://app.example.com/4f1b", refuse,
+                        "kestrow: not opening a blob: link\n"},
+                   });
+}
+
+TEST(DecideNavigation, AnAdmittedApiOriginLoadsOnItsOwnPortOnly) {
+  expect_decisions({origin_of("https://app.example.com/"), origin_of("https://api.example.com:9443/")},
+                   {
+                       {"https://api.example.com:9443/v1/", load, ""},
+                       {"https://api.example.com/v1/", open, "https://api.example.com/v1/"},
+                       {"blob:https://api.example.com:9443/1", load, ""},
+                   });
+}
+
+}  // namespace
+}  // namespace kestrow
