@@ -14,3 +14,9 @@ add_executable(kestrow-desktop ${KESTROW_SHELL_SOURCES})
 target_link_libraries(kestrow-desktop PRIVATE kestrow_host kestrow_warnings)
 set_target_properties(kestrow-desktop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 install(TARGETS kestrow-desktop RUNTIME DESTINATION bin)
+
+# The bridge's page script, compiled into the program.
+file(READ ${PROJECT_SOURCE_DIR}/src/host/bridge.js KESTROW_BRIDGE_SCRIPT)
+configure_file(${PROJECT_SOURCE_DIR}/src/host/bridge_script.h.in
+               ${PROJECT_BINARY_DIR}/generated/host/bridge_script.h @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/host/bridge.js)

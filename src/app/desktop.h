@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "app/permissions.h"
 #include "app/shell.h"
 #include "host/application.h"
 
@@ -17,6 +19,9 @@ struct Desktop {
   std::unique_ptr<host::Application> app;
   std::filesystem::path data_directory;  // known once setup has run
   std::unique_ptr<Shell> shell;          // created by setup, before any window
+  // Which pages may call which commands: the built-in grants, and the
+  // server's, added by setup before the first window exists.
+  std::vector<Grant> grants = built_in_grants();
 };
 
 // The shared state. It exists before any window or command can ask for it;

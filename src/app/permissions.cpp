@@ -31,7 +31,7 @@ std::optional<Caller> caller_from_origin_header(std::optional<std::string_view> 
   const std::optional<url::Url> parsed = url::parse(*header);
   if (!parsed || !is_web_scheme(parsed->scheme)) return std::nullopt;
   url::Origin origin = parsed->origin();
-  if (origin.opaque) return std::nullopt;
+  if (origin.opaque || origin.serialize() != *header) return std::nullopt;
   return Caller{.local = false, .web = std::move(origin)};
 }
 
@@ -45,7 +45,7 @@ bool contains(const std::vector<std::string>& texts, std::string_view text) {
 
 bool grant_covers(const Grant& grant, std::string_view window_label, const Caller& caller) {
   if (!contains(grant.windows, window_label)) return false;
-  if (caller.local) return grant.covers_local_pages;
+  if (caller.local) return true;
   return grant.remote && same_tuple_origin(*grant.remote, caller.web);
 }
 

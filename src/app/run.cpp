@@ -5,6 +5,7 @@
 #include "app/configuration.h"
 #include "app/desktop.h"
 #include "app/main_window.h"
+#include "web/app_commands.h"
 
 namespace kestrow {
 
@@ -22,6 +23,9 @@ int run(int argc, char** argv) {
       .window_event = [&desktop](host::Application&, host::WebWindow& window,
                                  host::WindowEvent event) {
         return handle_window_event(desktop, window, event);
+      },
+      .command = [&desktop](host::CommandCall call, host::CommandResponder respond) {
+        handle_command(desktop, std::move(call), std::move(respond));
       },
   };
   auto app = host::Application::build(std::string(configuration::application_id), std::move(hooks));

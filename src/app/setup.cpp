@@ -9,6 +9,7 @@
 #include "host/environment.h"
 #include "server/server_address.h"
 #include "server/settings_file.h"
+#include "web/app_commands.h"
 
 namespace kestrow {
 
@@ -25,6 +26,14 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   url::Url server = resolve_server(from_environment ? std::optional<std::string_view>(*from_environment)
                                                     : std::nullopt,
                                    stored, build::default_server);
+
+  install_notification_tap_handler(desktop);
+
+  // The server's pages in the main window may use the web application's
+  // commands; nothing else on the web may.
+  auto server_grant = kestrow::server_grant(server);
+  if (!server_grant) return tl::unexpected(server_grant.error());
+  desktop.grants.push_back(std::move(*server_grant));
 
   desktop.shell = std::make_unique<Shell>(server, initial_zoom(stored));
 

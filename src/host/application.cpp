@@ -4,8 +4,12 @@
 #include <glib-unix.h>
 #include <webkit2/webkit2.h>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <cstdio>
+
+#include "host/bridge_script.h"
 
 namespace kestrow::host {
 
@@ -73,6 +77,23 @@ tl::expected<std::unique_ptr<Application>, std::string> Application::build(
       quit_action.get(), "activate", [self](GSimpleAction*, GVariant*) { self->quit(); }));
   g_action_map_add_action(G_ACTION_MAP(gtk_app), G_ACTION(quit_action.get()));
 
+  // Clicking a notification activates this action with the notification's
+  // extras as its target.
+  auto tap_action =
+      GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("tap", G_VARIANT_TYPE("a{ss}")));
+  app->connections_.push_back(connect<void(GSimpleAction*, GVariant*)>(
+      tap_action.get(), "activate", [self](GSimpleAction*, GVariant* target) {
+        if (!self->notification_action_ || !target) return;
+        NotificationExtras extras;
+        GVariantIter iter;
+        g_variant_iter_init(&iter, target);
+        const gchar* key = nullptr;
+        const gchar* value = nullptr;
+        while (g_variant_iter_next(&iter, "{&s&s}", &key, &value)) extras.emplace(key, value);
+        self->notification_action_(*self, "tap", std::move(extras));
+      }));
+  g_action_map_add_action(G_ACTION_MAP(gtk_app), G_ACTION(tap_action.get()));
+
   return app;
 }
 
@@ -116,6 +137,25 @@ void Application::use_data_directory(const std::filesystem::path& data_directory
   data_directory_ = data_directory;
   saved_states_ = parse_window_states(read_text_file(data_directory / window_state_file_name));
   web_context_ = make_web_context(data_directory, application_id_);
+
+  content_manager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitUserScript* script = webkit_user_script_new(
+      bridge_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_manager_.get(), script);
+  webkit_user_script_unref(script);
+
+  serve_command_bridge(
+      web_context_.get(),
+      [this](const void* web_view) -> WebWindow* {
+        for (const auto& [label, window] : windows_)
+          if (window->web_view() == web_view) return window.get();
+        return nullptr;
+      },
+      [this](CommandCall call, CommandResponder respond) {
+        if (!hooks_.command) return respond(tl::unexpected(std::string("no commands are served")));
+        hooks_.command(std::move(call), std::move(respond));
+      });
 }
 
 tl::expected<WebWindow*, std::string> Application::build_web_window(
@@ -125,8 +165,9 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
     return tl::unexpected("a window labelled " + options.label + " already exists");
 
   GtkWidget* gtk_window = gtk_application_window_new(gtk_application_.get());
-  auto* web_view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), nullptr));
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                web_context_.get(), "user-content-manager",
+                                                content_manager_.get(), nullptr));
   auto owned = std::make_unique<WebWindow>(options.label, GTK_WINDOW(gtk_window), web_view);
   WebWindow* window = owned.get();
   windows_.emplace(options.label, std::move(owned));
@@ -187,15 +228,22 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
         [navigation = std::move(handlers.navigation)](
             WebKitWebView*, WebKitPolicyDecision* decision,
             WebKitPolicyDecisionType type) -> gboolean {
-          if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-          WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-              WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-          const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-          if (navigation(uri ? uri : "")) {
-            webkit_policy_decision_use(decision);
+          const gchar* uri = nullptr;
+          NavigationStage stage = NavigationStage::any_frame;
+          if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+          } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+            uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+            stage = NavigationStage::main_frame_response;
           } else {
-            webkit_policy_decision_ignore(decision);
+            return FALSE;
           }
+          if (navigation(uri ? uri : "", stage)) return FALSE;  // the engine's own handling
+          webkit_policy_decision_ignore(decision);
           return TRUE;
         }));
   }
@@ -209,16 +257,17 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
           if (title && *title) on_title(*window, title);
         }));
   }
-  if (handlers.page_load) {
-    window->keep(connect<void(WebKitWebView*, WebKitLoadEvent)>(
-        web_view, "load-changed",
-        [window, on_load = std::move(handlers.page_load)](WebKitWebView*, WebKitLoadEvent event) {
-          // Committed is the start of a page load as the program means it:
-          // the server has answered.
-          if (event == WEBKIT_LOAD_COMMITTED) on_load(*window, LoadPhase::started);
-          if (event == WEBKIT_LOAD_FINISHED) on_load(*window, LoadPhase::finished);
-        }));
-  }
+  window->keep(connect<void(WebKitWebView*, WebKitLoadEvent)>(
+      web_view, "load-changed",
+      [window, on_load = std::move(handlers.page_load)](WebKitWebView*, WebKitLoadEvent event) {
+        // Committed is the start of a page load as the program means it: the
+        // server has answered. The old page's listeners go with it.
+        if (event == WEBKIT_LOAD_COMMITTED) {
+          window->listeners_.clear();
+          if (on_load) on_load(*window, LoadPhase::started);
+        }
+        if (event == WEBKIT_LOAD_FINISHED && on_load) on_load(*window, LoadPhase::finished);
+      }));
 
   gtk_widget_show(GTK_WIDGET(web_view));
   if (!options.uri.empty()) webkit_web_view_load_uri(web_view, options.uri.c_str());
@@ -234,6 +283,55 @@ bool Application::has_visible_window() const {
   for (const auto& [label, window] : windows_)
     if (window->is_visible()) return true;
   return false;
+}
+
+void Application::emit(std::string_view label, const std::string& event,
+                       const std::string& payload_json) {
+  WebWindow* target = window(label);
+  if (!target || !target->has_listener(event)) return;
+  std::string script = "window.__kestrowDesktopDeliver(" + nlohmann::json(event).dump() + ", " +
+                       payload_json + ")";
+  target->evaluate_script(script);
+}
+
+void Application::send_notification(const std::string& title, const std::string& body,
+                                    const NotificationExtras& extras) {
+  auto notification = GObjectPtr<GNotification>::adopt(g_notification_new(title.c_str()));
+  g_notification_set_body(notification.get(), body.c_str());
+  GVariantBuilder target;
+  g_variant_builder_init(&target, G_VARIANT_TYPE("a{ss}"));
+  for (const auto& [key, value] : extras)
+    g_variant_builder_add(&target, "{ss}", key.c_str(), value.c_str());
+  g_notification_set_default_action_and_target_value(notification.get(), "app.tap",
+                                                     g_variant_builder_end(&target));
+  g_application_send_notification(G_APPLICATION(gtk_application_.get()), nullptr,
+                                  notification.get());
+}
+
+void Application::set_notification_action_handler(NotificationActionHandler handler) {
+  notification_action_ = std::move(handler);
+}
+
+tl::expected<void, std::string> Application::set_badge(std::uint32_t count) {
+  GApplication* application = G_APPLICATION(gtk_application_.get());
+  GDBusConnection* connection = g_application_get_dbus_connection(application);
+  if (!connection) return tl::unexpected(std::string("the session bus is not available"));
+  // The launcher-entry signal, read by docks and panels (KDE Plasma, Dash to
+  // Dock, Plank): the count, and whether to show it at all.
+  GVariantBuilder properties;
+  g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&properties, "{sv}", "count",
+                        g_variant_new_int64(static_cast<gint64>(count)));
+  g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count != 0));
+  std::string app_uri = "application://" + application_id_ + ".desktop";
+  GUniquePtr<GError> error;
+  if (!g_dbus_connection_emit_signal(connection, nullptr,
+                                     g_application_get_dbus_object_path(application),
+                                     "com.canonical.Unity.LauncherEntry", "Update",
+                                     g_variant_new("(sa{sv})", app_uri.c_str(), &properties),
+                                     GErrorOut(error)))
+    return tl::unexpected(std::string(error->message));
+  return {};
 }
 
 void Application::on_window_destroyed(const std::string& label) {

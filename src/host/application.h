@@ -4,6 +4,7 @@
 // window registry by label, the web context, window-state persistence and
 // the hooks through which the program's own code runs.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,11 +16,13 @@
 #include <tl/expected.hpp>
 
 #include "app/window_state.h"
+#include "host/command_bridge.h"
 #include "host/gobject_ptr.h"
 #include "host/web_window.h"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace kestrow::host {
 
@@ -35,7 +38,14 @@ struct ApplicationHooks {
   // A window reported an event. For close_requested, true keeps the window
   // (the close is cancelled) and false lets it be destroyed.
   std::function<bool(Application&, WebWindow&, WindowEvent)> window_event;
+  // A page called a command through the bridge.
+  CommandHandler command;
 };
+
+// String values a notification carries and hands back when it is acted on.
+using NotificationExtras = std::map<std::string, std::string>;
+using NotificationActionHandler =
+    std::function<void(Application&, const std::string& action, NotificationExtras extras)>;
 
 class Application {
  public:
@@ -60,6 +70,19 @@ class Application {
   WebWindow* window(std::string_view label) const;
   bool has_visible_window() const;
 
+  // Delivers `event` with the JSON value `payload_json` to the main frame of
+  // the windows labelled `label`, to the handlers its page registered.
+  void emit(std::string_view label, const std::string& event, const std::string& payload_json);
+
+  // Shows a desktop notification; clicking it is the action "tap", handed to
+  // the notification action handler with the extras.
+  void send_notification(const std::string& title, const std::string& body,
+                         const NotificationExtras& extras);
+  void set_notification_action_handler(NotificationActionHandler handler);
+
+  // The number on the program's launcher icon; 0 removes it.
+  tl::expected<void, std::string> set_badge(std::uint32_t count);
+
  private:
   Application(std::string application_id, ApplicationHooks hooks);
   void on_activate(std::vector<std::string> uris);
@@ -75,6 +98,8 @@ class Application {
   WindowStates saved_states_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::vector<SignalConnection> connections_;
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  NotificationActionHandler notification_action_;
   bool set_up_ = false;
   int exit_status_ = 0;
 };

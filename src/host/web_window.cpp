@@ -37,6 +37,28 @@ void WebWindow::set_title(const std::string& title) {
   gtk_window_set_title(window_.get(), title.c_str());
 }
 
+void WebWindow::close() { gtk_window_close(window_.get()); }
+
+void WebWindow::start_dragging() {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_.get()));
+  if (!surface) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return;
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_.get(), GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+}
+
+void WebWindow::toggle_maximize() {
+  if (gtk_window_is_maximized(window_.get())) {
+    gtk_window_unmaximize(window_.get());
+  } else {
+    gtk_window_maximize(window_.get());
+  }
+}
+
 void WebWindow::load_uri(const std::string& uri) {
   webkit_web_view_load_uri(web_view_.get(), uri.c_str());
 }
@@ -96,5 +118,23 @@ void WebWindow::apply_state(const WindowState& state) {
   if (state.maximized) gtk_window_maximize(window_.get());
   if (state.fullscreen) gtk_window_fullscreen(window_.get());
 }
+
+std::uint32_t WebWindow::add_listener(const std::string& event) {
+  std::uint32_t id = next_listener_++;
+  listeners_.emplace(event, id);
+  return id;
+}
+
+void WebWindow::remove_listener(const std::string& event, std::uint32_t id) {
+  auto [first, last] = listeners_.equal_range(event);
+  for (auto entry = first; entry != last; ++entry) {
+    if (entry->second == id) {
+      listeners_.erase(entry);
+      return;
+    }
+  }
+}
+
+bool WebWindow::has_listener(const std::string& event) const { return listeners_.contains(event); }
 
 }  // namespace kestrow::host

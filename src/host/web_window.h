@@ -4,7 +4,9 @@
 // known by its label. Plain C++ on the outside, so the program's logic never
 // sees GTK or WebKit.
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,13 @@ struct Rgba {
 
 enum class LoadPhase { started, finished };
 
+// The engine asks about every frame's navigations without saying which frame
+// navigates; only a response tells whether it is the main frame's page.
+enum class NavigationStage {
+  any_frame,           // a navigation of the main frame or of a frame in the page
+  main_frame_response, // the main frame's new page has answered, before it shows
+};
+
 enum class WindowEvent { resized, close_requested, focus_gained };
 
 class WebWindow;
@@ -34,8 +43,8 @@ class WebWindow;
 // What a content window does with its web view's requests. An empty slot
 // keeps the engine's own behaviour.
 struct WebWindowHandlers {
-  // Before the web view moves to `uri`: true lets it go on.
-  std::function<bool(const std::string& uri)> navigation;
+  // Before the web view (or a frame in it) moves to `uri`: true lets it go on.
+  std::function<bool(const std::string& uri, NavigationStage stage)> navigation;
   // The page's document title changed.
   std::function<void(WebWindow& window, const std::string& title)> document_title;
   // The page-load phases of the window's own web view.
@@ -71,6 +80,11 @@ class WebWindow {
   bool is_mapped() const;
 
   void set_title(const std::string& title);
+  // Asks the window to close, as its close button does.
+  void close();
+  // Starts moving the window with the pointer, as a drag of its title bar does.
+  void start_dragging();
+  void toggle_maximize();
   void load_uri(const std::string& uri);
   // Runs `script` in the page's main frame; its result and errors are dropped.
   void evaluate_script(const std::string& script);
@@ -88,6 +102,12 @@ class WebWindow {
   GtkWindow* gtk_window() const { return window_.get(); }
   WebKitWebView* web_view() const { return web_view_.get(); }
 
+  // Event listeners the current page registered through the bridge; a new
+  // page starts with none.
+  std::uint32_t add_listener(const std::string& event);
+  void remove_listener(const std::string& event, std::uint32_t id);
+  bool has_listener(const std::string& event) const;
+
   // Kept alive with the window; dropped when it is destroyed.
   void keep(SignalConnection connection) { connections_.push_back(std::move(connection)); }
 
@@ -97,6 +117,8 @@ class WebWindow {
   GObjectPtr<WebKitWebView> web_view_;
   std::vector<SignalConnection> connections_;
   unsigned window_state_flags_ = 0;
+  std::multimap<std::string, std::uint32_t> listeners_;
+  std::uint32_t next_listener_ = 1;
   friend class Application;
 };
 

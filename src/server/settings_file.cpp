@@ -208,7 +208,7 @@ tl::expected<void, std::string> write_all_and_sync(FileDescriptor file, std::str
 // the old content or the whole new content, even after a crash, a full disk
 // or a power cut part-way: the bytes go to a file of their own that is
 // flushed to the disk before a rename puts it in place.
-[[maybe_unused]] tl::expected<void, std::string> replace_file(const std::filesystem::path& folder_path, std::string_view name,
+tl::expected<void, std::string> replace_file(const std::filesystem::path& folder_path, std::string_view name,
                                              std::string_view bytes) {
   FileDescriptor folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.is_open()) return os_error(errno);
@@ -267,9 +267,7 @@ tl::expected<void, std::string> write_stored(const std::filesystem::path& data_d
   std::error_code error;
   std::filesystem::create_directories(data_dir, error);
   if (error) return tl::unexpected(error.message());
-  FileDescriptor f(::open((data_dir / settings_file_name).c_str(), O_WRONLY|O_CREAT|O_TRUNC, 0666));
-  if (!f.is_open()) return os_error(errno);
-  return write_all_and_sync(std::move(f), serialize_stored(stored));
+  return replace_file(data_dir, settings_file_name, serialize_stored(stored));
 }
 
 double initial_zoom(const Stored& stored) {

@@ -120,6 +120,7 @@ void record(Tally& tally, std::string_view file, const std::string& label, const
   }
   if (reason) {
     ++tally.known;
+    std::cout << "[ url data ] known exception " << label << ": " << *reason << "\n";
     return;
   }
   ADD_FAILURE() << label << ": " << problem;

@@ -1,0 +1,4 @@
+list(APPEND KESTROW_SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/app_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/navigation.cpp
+)
