@@ -20,3 +20,7 @@ file(READ ${PROJECT_SOURCE_DIR}/src/host/bridge.js KESTROW_BRIDGE_SCRIPT)
 configure_file(${PROJECT_SOURCE_DIR}/src/host/bridge_script.h.in
                ${PROJECT_BINARY_DIR}/generated/host/bridge_script.h @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/host/bridge.js)
+
+# The launcher entry: it names the program to docks and panels (the badge's
+# launcher-entry signal refers to it by this file's name).
+install(FILES ${PROJECT_SOURCE_DIR}/data/com.kestrow.desktop.desktop DESTINATION share/applications)

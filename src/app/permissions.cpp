@@ -45,7 +45,7 @@ bool contains(const std::vector<std::string>& texts, std::string_view text) {
 
 bool grant_covers(const Grant& grant, std::string_view window_label, const Caller& caller) {
   if (!contains(grant.windows, window_label)) return false;
-  if (caller.local) return true;
+  if (caller.local) return grant.covers_local_pages;
   return grant.remote && same_tuple_origin(*grant.remote, caller.web);
 }
 

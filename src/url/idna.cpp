@@ -15,7 +15,8 @@ namespace {
 // processing on; UseSTD3ASCIIRules off. ICU always checks hyphens and DNS
 // lengths, so those errors are ignored below instead (CheckHyphens and
 // VerifyDnsLength are false). ICU never ignores invalid Punycode, which is
-// what the Standard asks for.
+// what the Standard asks for. ICU refuses to encode a label of more than 1000
+// code points; such a domain fails here where the Standard would take it.
 constexpr std::uint32_t kOptions =
     UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII;
 

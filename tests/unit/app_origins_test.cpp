@@ -56,6 +56,8 @@ TEST(ApiHostAdmissible, AdmitsTheServersSiteOnly) {
       {"[::1]", "[::2]", false},
       {"[::ffff:1.2.3.4]", "x.2.3.4]", false},
       {"1:2::3.4.5.6", "4.5.6", false},
+      // Four short labels of hex letters are still a domain name.
+      {"a.b.c.d", "x.b.c.d", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(api_host_admissible(c.server_host, c.api_host), c.admitted)

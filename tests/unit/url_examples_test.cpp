@@ -224,7 +224,9 @@ TEST(UrlHost, SpecialHostsParseAsDomainsAndAddresses) {
   for (const HostCase& test : cases) {
     const std::optional<Url> url = parse("https://" + std::string(test.input) + "/");
     ASSERT_EQ(url.has_value(), test.host.has_value()) << test.input;
-    if (url) EXPECT_EQ(url->hostname(), *test.host) << test.input;
+    if (url) {
+      EXPECT_EQ(url->hostname(), *test.host) << test.input;
+    }
   }
 }
 
@@ -242,7 +244,9 @@ TEST(UrlHost, NonSpecialHostsStayOpaque) {
   for (const HostCase& test : cases) {
     const std::optional<Url> url = parse("kestrow://" + std::string(test.input) + "/x");
     ASSERT_EQ(url.has_value(), test.host.has_value()) << test.input;
-    if (url) EXPECT_EQ(url->hostname(), *test.host) << test.input;
+    if (url) {
+      EXPECT_EQ(url->hostname(), *test.host) << test.input;
+    }
   }
 }
 
@@ -298,10 +302,14 @@ TEST(UrlHostileInput, NeverCrashesAndFailsCleanly) {
   EXPECT_EQ(parsed(long_path).pathname().size(), 1'000'001u);
   const std::string long_ascii_host = "https://" + std::string(100'000, 'a') + "/";
   EXPECT_EQ(parsed(long_ascii_host).hostname().size(), 100'000u);
-  std::string long_unicode_host = "https://";
-  for (int i = 0; i < 20'000; ++i) long_unicode_host += "\xc3\xa9";
-  long_unicode_host += "/";
-  EXPECT_EQ(parsed(long_unicode_host).hostname().rfind("xn--", 0), 0u);
+  const auto unicode_host = [](int letters) {
+    std::string url = "https://";
+    for (int i = 0; i < letters; ++i) url += "\xc3\xa9";
+    return url + "/";
+  };
+  EXPECT_EQ(parsed(unicode_host(1'000)).hostname().rfind("xn--", 0), 0u);
+  // ICU's Punycode stops at 1000 code points a label: such a host fails.
+  EXPECT_FALSE(parse(unicode_host(20'000)));
   std::string many_dots = "https://example.com";
   for (int i = 0; i < 100'000; ++i) many_dots += "/..";
   EXPECT_EQ(parsed(many_dots).pathname(), "/");
