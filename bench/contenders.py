@@ -102,6 +102,21 @@ class EventSender:
         else:
             raise RuntimeError(f"contender cannot send events ({self.kind})")
 
+    def bus_round_trip_ms(self) -> float | None:
+        """One call of the program's org.gtk.Actions.List, which its main
+        loop answers without doing anything: the cost of reaching the program
+        over the bus, which the tap action's delivery includes."""
+        if self.kind != "tap":
+            return None
+        import time
+
+        from gi.repository import Gio
+
+        start = time.perf_counter()
+        self._connection.call_sync(APP_ID, APP_OBJECT_PATH, "org.gtk.Actions", "List", None, None,
+                                   Gio.DBusCallFlags.NONE, 5000, None)
+        return (time.perf_counter() - start) * 1000
+
     def close(self) -> None:
         if self._connection is not None:
             self._connection.close_sync(None)

@@ -77,10 +77,13 @@ def kind_of(pid: int) -> str:
     """A short name for what the process is: the executable's name, with
     Chromium's --type= for its helpers."""
     try:
-        argv = Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")
+        argv = [part for part in Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0") if part]
     except OSError:
         return "?"
-    name = os.path.basename(argv[0].decode(errors="replace")) if argv and argv[0] else "?"
+    if len(argv) == 1 and b" --" in argv[0]:
+        # Chromium rewrites its helpers' command lines into one string.
+        argv = argv[0].split(b" ")
+    name = os.path.basename(argv[0].decode(errors="replace")) if argv else "?"
     for argument in argv[1:]:
         if argument.startswith(b"--type="):
             return f"{name} ({argument[7:].decode(errors='replace')})"

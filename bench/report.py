@@ -3,6 +3,7 @@ table the bench prints."""
 
 from __future__ import annotations
 
+import math
 import statistics
 from dataclasses import dataclass
 
@@ -10,9 +11,10 @@ from dataclasses import dataclass
 FIGURES = [
     ("first_request_ms", "spawn → first request for the page", "ms", 0),
     ("load_ms", "spawn → page load event", "ms", 0),
-    ("pss_mib", "PSS of the process tree after load", "MiB", 1),
+    ("pss_mib", "PSS of the process tree at load + {settle_s:g} s", "MiB", 1),
     ("processes", "processes in the tree", "", 0),
-    ("idle_cpu_ms", "CPU time while idle (10 s)", "ms", 0),
+    ("startup_cpu_ms", "CPU time of the tree from spawn to load + {settle_s:g} s", "ms", 0),
+    ("idle_cpu_ms", "CPU time of the tree in the {idle_s:g} s of idle that follow", "ms", 0),
     ("bridge_p50_us", "bridge round trip p50", "µs", 0),
     ("bridge_p99_us", "bridge round trip p99", "µs", 0),
     ("event_ms", "native → page event delivery (median)", "ms", 2),
@@ -22,7 +24,7 @@ FIGURES = [
 def percentile(values: list[float], fraction: float) -> float:
     """Nearest-rank percentile."""
     ordered = sorted(values)
-    rank = max(1, round(fraction * len(ordered) + 0.5 - 1e-9))
+    rank = max(1, math.ceil(fraction * len(ordered)))
     return ordered[min(rank, len(ordered)) - 1]
 
 
@@ -54,23 +56,22 @@ def summarise(runs: list[dict]) -> dict[str, Spread]:
 
 
 def breakdown(runs: list[dict]) -> dict[str, dict[str, float]]:
-    """Median PSS (MiB) and idle CPU (ms) per kind of process over the runs."""
-    per_kind: dict[str, dict[str, list[float]]] = {}
+    """Median PSS (MiB), start-up CPU and idle CPU (ms) per kind of process
+    over the runs; processes of one kind are added up within a run."""
+    keys = ("pss_mib", "startup_cpu_ms", "idle_cpu_ms")
+    per_role: dict[str, dict[str, list[float]]] = {}
     for run in runs:
-        pss: dict[str, float] = {}
-        cpu: dict[str, float] = {}
+        totals: dict[str, dict[str, float]] = {}
         for process in run.get("tree", []):
-            pss[process["role"]] = pss.get(process["role"], 0.0) + process["pss_kib"] / 1024
-            cpu[process["role"]] = cpu.get(process["role"], 0.0) + process.get("idle_cpu_ms", 0.0)
-        for role in pss:
-            entry = per_kind.setdefault(role, {"pss_mib": [], "idle_cpu_ms": []})
-            entry["pss_mib"].append(pss[role])
-            entry["idle_cpu_ms"].append(cpu[role])
-    return {
-        role: {"pss_mib": statistics.median(values["pss_mib"]),
-               "idle_cpu_ms": statistics.median(values["idle_cpu_ms"])}
-        for role, values in per_kind.items()
-    }
+            total = totals.setdefault(process["role"], dict.fromkeys(keys, 0.0))
+            total["pss_mib"] += process["pss_kib"] / 1024
+            total["startup_cpu_ms"] += process.get("startup_cpu_ms", 0.0)
+            total["idle_cpu_ms"] += process.get("idle_cpu_ms", 0.0)
+        for role, total in totals.items():
+            entry = per_role.setdefault(role, {key: [] for key in keys})
+            for key in keys:
+                entry[key].append(total[key])
+    return {role: {key: statistics.median(values[key]) for key in keys} for role, values in per_role.items()}
 
 
 def _number(value: float, digits: int) -> str:
@@ -98,12 +99,12 @@ def format_table(results: dict) -> str:
                 f"{ratio_text:>8}  {reference or ''}"
             )
         if rows:
-            lines.append(f"{label}" + (f" ({unit})" if unit else ""))
+            lines.append(label.format(**results["meta"]["settings"]) + (f" ({unit})" if unit else ""))
             lines.append(header)
             lines.extend(rows)
             lines.append("")
 
-    lines.append("Where the memory and idle CPU go (median per kind of process)")
+    lines.append("Where the memory and CPU go (median per kind of process; kinds in one run added up)")
     for name in names:
         parts = contenders[name].get("breakdown", {})
         if not parts:
@@ -111,7 +112,8 @@ def format_table(results: dict) -> str:
         lines.append(f"  {name}")
         for role, figures in sorted(parts.items(), key=lambda item: -item[1]["pss_mib"]):
             lines.append(
-                f"    {role:40} {figures['pss_mib']:8.1f} MiB  {figures['idle_cpu_ms']:7.0f} ms CPU idle"
+                f"    {role:30} {figures['pss_mib']:8.1f} MiB PSS {figures['startup_cpu_ms']:8.0f} ms CPU to load+settle"
+                f" {figures['idle_cpu_ms']:6.0f} ms CPU idle"
             )
     lines.append("")
 
@@ -121,3 +123,31 @@ def format_table(results: dict) -> str:
     for note in results.get("notes", []):
         lines.append(note)
     return "\n".join(lines)
+
+
+def format_quality(results: dict) -> str:
+    lines = ["Runs kept / discarded as disturbed, and the CPU other processes used during kept runs (cores, median)"]
+    for name, entry in results["contenders"].items():
+        other = entry.get("other_cores_median")
+        flagged = sum(1 for run in entry["runs"] if run.get("disturbed"))
+        lines.append(
+            f"  {name:16} {len(entry['runs'])} kept"
+            + (f" ({flagged} still disturbed after every retry)" if flagged else "")
+            + f", {len(entry['discarded'])} discarded, {len(entry['failures'])} failed"
+            + (f", others used {other:.2f} cores" if other is not None else "")
+        )
+    return "\n".join(lines)
+
+
+def format_growth(growth: dict) -> str:
+    if "error" in growth:
+        return f"Viewer windows: failed: {growth['error']}"
+    if not growth.get("available"):
+        return (f"Viewer windows: {growth['reason']}. PSS after load: "
+                f"{growth['pss_after_load_mib']:.1f} MiB in {growth['processes_after_load']} processes.")
+    return (
+        f"Viewer windows: PSS {growth['pss_after_first_mib']:.1f} MiB after the first "
+        f"({growth['processes_after_first']} processes), {growth['pss_after_all_mib']:.1f} MiB after "
+        f"{growth['viewers']} ({growth['processes_after_all']} processes): "
+        f"{growth['growth_mib']:+.1f} MiB, {growth['growth_per_window_kib']:+.0f} KiB per window."
+    )

@@ -1,14 +1,17 @@
 // The stand-in kestrow web application: a task list at "/" and one page per
 // task at "/tasks/<n>", switched in place without reloading.
 
-import { desktopBridge, renderDesktopPanel } from "./desktop.js";
+import { desktopBridge, renderDesktopPanel, startDesktop } from "./desktop.js";
 import { report } from "./report.js";
 import { taskById, tasks } from "./tasks.js";
 
 const list = document.getElementById("task-list");
 const count = document.getElementById("task-count");
 const detail = document.getElementById("task-detail");
-const desktopFacts = document.getElementById("desktop-facts");
+const desktopPanel = {
+  facts: document.getElementById("desktop-facts"),
+  status: document.getElementById("desktop-status"),
+};
 
 function selectedTaskId(path = location.pathname) {
   const match = /^\/tasks\/(\d+)\/?$/.exec(path);
@@ -74,7 +77,7 @@ function render() {
   const selected = selectedTaskId();
   renderList(selected);
   renderDetail(selected);
-  renderDesktopPanel(desktopFacts);
+  renderDesktopPanel(desktopPanel);
 }
 
 // Opens a page of the app in place (the address changes, the page stays).
@@ -93,6 +96,7 @@ window.addEventListener("popstate", render);
 matchMedia("(prefers-color-scheme: dark)").addEventListener("change", render);
 
 render();
+startDesktop({ actions: document.getElementById("desktop-actions"), onChange: render, onOpen: openPath });
 
 window.addEventListener("load", () => {
   report("load", {

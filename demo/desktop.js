@@ -1,5 +1,22 @@
-// What the page knows of the desktop program. kestrow desktop injects
-// `window.kestrowDesktop` into every frame; in a browser tab it is absent.
+// What the page knows of the desktop program, and what it asks of it.
+// kestrow desktop injects `window.kestrowDesktop` into every frame; in a
+// browser tab it is absent and the panel says so.
+
+import { report } from "./report.js";
+import { taskById } from "./tasks.js";
+
+const reminderTask = 7;
+
+// What the program told the page so far; the panel shows it.
+const state = {
+  attach: null, // the attach reply
+  problem: null, // the last error text from the program
+  lastCommand: null, // the last "kestrow:command" payload
+  status: "", // what the last button did
+};
+
+let rerender = () => {};
+let openPath = () => {};
 
 export function desktopBridge() {
   return window.kestrowDesktop ?? null;
@@ -9,20 +26,119 @@ function prefersDark() {
   return matchMedia("(prefers-color-scheme: dark)").matches;
 }
 
-// The "Desktop integration" panel: one row per fact.
-export function renderDesktopPanel(list) {
-  const facts = [
-    ["Desktop program", desktopBridge() ? "Connected" : "Not detected", desktopBridge() !== null],
-    ["Colour scheme", prefersDark() ? "Dark" : "Light", null],
-  ];
-  list.replaceChildren(
-    ...facts.flatMap(([label, value, good]) => {
-      const term = document.createElement("dt");
-      term.textContent = label;
-      const detail = document.createElement("dd");
-      detail.textContent = value;
-      if (good !== null) detail.className = good ? "state-on" : "state-off";
-      return [term, detail];
-    }),
-  );
+function describeCommand(payload) {
+  if (typeof payload === "string") return payload;
+  if (payload && typeof payload.open === "string") {
+    return payload.notification ? `open ${payload.open} (notification ${payload.notification})` : `open ${payload.open}`;
+  }
+  return JSON.stringify(payload);
+}
+
+function show(status) {
+  state.status = status;
+  rerender();
+}
+
+// Errors from the program are strings; anything else is a fault of the page.
+function errorText(error) {
+  return typeof error === "string" ? error : String(error);
+}
+
+function onCommand({ payload }) {
+  state.lastCommand = payload;
+  report("command", { payload });
+  if (payload && typeof payload.open === "string") openPath(payload.open);
+  rerender();
+}
+
+// Connects to the program once, when the page starts: asks for its version
+// and hotkey, and listens for the commands it sends (menus, the hotkey,
+// notification clicks).
+export async function startDesktop({ actions, onChange, onOpen }) {
+  rerender = onChange;
+  openPath = onOpen;
+  const desktop = desktopBridge();
+  if (!desktop) return;
+  buildActions(actions);
+  try {
+    state.attach = await desktop.invoke("attach", {});
+    report("attach", { reply: state.attach });
+  } catch (error) {
+    state.problem = errorText(error);
+    report("attach-error", { error: state.problem });
+  }
+  try {
+    await desktop.listen("kestrow:command", onCommand);
+  } catch (error) {
+    state.problem = errorText(error);
+  }
+  rerender();
+}
+
+async function sendReminder() {
+  const task = taskById(reminderTask);
+  try {
+    await desktopBridge().invoke("notify", {
+      title: "Due soon",
+      body: `${task.title} · ${task.due}`,
+      path: `/tasks/${task.id}`,
+      notification: `due-${task.id}`,
+    });
+    show("Notification sent. Click it to open the task.");
+  } catch (error) {
+    show(`Couldn't notify: ${errorText(error)}`);
+  }
+}
+
+async function setBadge(input) {
+  const count = Number(input.value);
+  try {
+    await desktopBridge().invoke("set_badge", { count });
+    show(count === 0 ? "Badge cleared." : `Badge set to ${count}.`);
+  } catch (error) {
+    show(`Couldn't set the badge: ${errorText(error)}`);
+  }
+}
+
+function element(tag, properties = {}) {
+  return Object.assign(document.createElement(tag), properties);
+}
+
+function facts() {
+  const connected = desktopBridge() !== null;
+  const rows = [["Desktop program", connected ? "Connected" : "Not detected", connected]];
+  if (state.attach) {
+    rows.push(["Version", state.attach.version, null]);
+    rows.push(["Global hotkey", state.attach.hotkey ?? "Not registered", state.attach.hotkey !== null]);
+  }
+  if (state.problem) rows.push(["Problem", state.problem, false]);
+  rows.push(["Colour scheme", prefersDark() ? "Dark" : "Light", null]);
+  if (state.lastCommand !== null) rows.push(["Last command", describeCommand(state.lastCommand), null]);
+  return rows.flatMap(([label, value, good]) => {
+    const detail = element("dd", { textContent: value });
+    if (good !== null) detail.className = good ? "state-on" : "state-off";
+    return [element("dt", { textContent: label }), detail];
+  });
+}
+
+// Buttons to try the desktop features; built once, when the program is there.
+function buildActions(container) {
+  const notify = element("button", { type: "button", id: "send-notification", textContent: "Send a notification" });
+  notify.addEventListener("click", sendReminder);
+
+  const count = element("input", { type: "number", id: "badge-count", min: "0", value: "3" });
+  count.setAttribute("aria-label", "Badge count");
+  const badge = element("button", { type: "button", id: "set-badge", textContent: "Set badge" });
+  badge.addEventListener("click", () => setBadge(count));
+  const badgeRow = element("div", { className: "badge-row" });
+  badgeRow.append(count, badge);
+
+  container.replaceChildren(notify, badgeRow, element("p", { className: "muted", textContent: "0 clears the badge." }));
+}
+
+// The "Desktop integration" panel: what the program said, and the status of
+// the last button.
+export function renderDesktopPanel({ facts: list, status }) {
+  list.replaceChildren(...facts());
+  status.textContent = state.status;
 }

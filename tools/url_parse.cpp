@@ -7,9 +7,8 @@
 // replacement, as a browser decodes bytes, so it never fails the tool.
 
 #include <iostream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "url/url.h"
 

@@ -17,7 +17,9 @@ struct Caller {
   url::Origin web;  // meaningful only when not local
 };
 
-bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+bool is_web_scheme(std::string_view scheme) {
+  return scheme == "http" || scheme == "https";
+}
 
 // Reads the Origin header. Only two kinds of text name a caller: the local
 // origin exactly, or the exact serialisation of an http or https origin, which
@@ -87,12 +89,12 @@ std::vector<Grant> built_in_grants() {
             .covers_local_pages = true,
             .remote = std::nullopt,
             .permissions = {"allow-change-server", "allow-server-settings"}},
-      Grant{.identifier = "local-server",
-            .windows = {std::string(server_window)},
-            .covers_local_pages = true,
-            .remote = std::nullopt,
-            .permissions = {"allow-server-settings", "allow-set-server",
-                            "core:window:allow-close"}},
+      Grant{
+          .identifier = "local-server",
+          .windows = {std::string(server_window)},
+          .covers_local_pages = true,
+          .remote = std::nullopt,
+          .permissions = {"allow-server-settings", "allow-set-server", "core:window:allow-close"}},
   };
 }
 
@@ -112,8 +114,7 @@ tl::expected<Grant, std::string> server_grant(const url::Url& server_address) {
 }
 
 bool command_allowed(const std::vector<Grant>& grants, std::string_view command,
-                     std::string_view window_label,
-                     std::optional<std::string_view> origin_header) {
+                     std::string_view window_label, std::optional<std::string_view> origin_header) {
   const std::optional<CommandPermissions> permissions = permissions_of(command);
   if (!permissions) return false;
   const std::optional<Caller> caller = caller_from_origin_header(origin_header);

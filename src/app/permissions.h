@@ -12,9 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "url/url.h"
 
@@ -53,8 +52,8 @@ std::optional<CommandPermissions> permissions_of(std::string_view command);
 
 struct Grant {
   std::string identifier;
-  std::vector<std::string> windows;  // exact window labels
-  bool covers_local_pages = false;   // pages under the program's local origin
+  std::vector<std::string> windows;   // exact window labels
+  bool covers_local_pages = false;    // pages under the program's local origin
   std::optional<url::Origin> remote;  // pages of this tuple origin
   std::vector<std::string> permissions;
 };
@@ -72,7 +71,6 @@ tl::expected<Grant, std::string> server_grant(const url::Url& server_address);
 // header `origin_header` (nothing when the request had none) may invoke
 // `command`.
 bool command_allowed(const std::vector<Grant>& grants, std::string_view command,
-                     std::string_view window_label,
-                     std::optional<std::string_view> origin_header);
+                     std::string_view window_label, std::optional<std::string_view> origin_header);
 
 }  // namespace kestrow

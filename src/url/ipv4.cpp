@@ -66,7 +66,8 @@ bool ends_in_a_number(std::string_view domain) {
   const std::string_view last = parts.back();
   if (!last.empty()) {
     bool all_digits = true;
-    for (const char c : last) all_digits = all_digits && is_ascii_digit(static_cast<unsigned char>(c));
+    for (const char c : last)
+      all_digits = all_digits && is_ascii_digit(static_cast<unsigned char>(c));
     if (all_digits) return true;
   }
   return parse_ipv4_number(last).has_value();

@@ -9,7 +9,8 @@ namespace kestrow::url {
 namespace {
 
 bool has_tuple_origin(std::string_view scheme) {
-  return scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss";
+  return scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" ||
+         scheme == "wss";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "url/url.h"
-
 #include <array>
+
+#include "url/url.h"
 
 namespace kestrow::url {
 
@@ -36,6 +36,8 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-bool Url::is_special() const { return is_special_scheme(scheme); }
+bool Url::is_special() const {
+  return is_special_scheme(scheme);
+}
 
 }  // namespace kestrow::url

@@ -2,6 +2,8 @@
 // program never edits a URL in place), over the input's code points.
 
 #include <cstddef>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -41,15 +43,20 @@ enum class State {
   fragment,
 };
 
-bool is_c0_control_or_space(char32_t c) { return c <= 0x20; }
-bool is_ascii_tab_or_newline(char32_t c) { return c == 0x09 || c == 0x0A || c == 0x0D; }
+bool is_c0_control_or_space(char32_t c) {
+  return c <= 0x20;
+}
+bool is_ascii_tab_or_newline(char32_t c) {
+  return c == 0x09 || c == 0x0A || c == 0x0D;
+}
 
 bool is_windows_drive_letter(std::u32string_view s) {
   return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
 bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
+  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
+         (s[1] == ':' || s[1] == '|');
 }
 
 bool is_normalized_windows_drive_letter(std::string_view s) {
@@ -66,7 +73,8 @@ bool starts_with_windows_drive_letter(std::u32string_view s) {
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lowercase(static_cast<unsigned char>(a[i])) != ascii_lowercase(static_cast<unsigned char>(b[i]))) {
+    if (ascii_lowercase(static_cast<unsigned char>(a[i])) !=
+        ascii_lowercase(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
@@ -79,7 +87,8 @@ bool is_single_dot_segment(std::string_view segment) {
 
 bool is_double_dot_segment(std::string_view segment) {
   return segment == ".." || equals_ignoring_ascii_case(segment, ".%2e") ||
-         equals_ignoring_ascii_case(segment, "%2e.") || equals_ignoring_ascii_case(segment, "%2e%2e");
+         equals_ignoring_ascii_case(segment, "%2e.") ||
+         equals_ignoring_ascii_case(segment, "%2e%2e");
 }
 
 std::string to_ascii_string(std::u32string_view code_points) {
@@ -90,7 +99,8 @@ std::string to_ascii_string(std::u32string_view code_points) {
 }
 
 void shorten_path(Url& url) {
-  if (url.scheme == "file" && url.path.size() == 1 && is_normalized_windows_drive_letter(url.path[0])) {
+  if (url.scheme == "file" && url.path.size() == 1 &&
+      is_normalized_windows_drive_letter(url.path[0])) {
     return;
   }
   if (!url.path.empty()) url.path.pop_back();
@@ -119,7 +129,9 @@ struct Run {
     const std::u32string_view rest = remaining();
     return !rest.empty() && rest.front() == c;
   }
-  std::u32string_view from_pointer() const { return input.substr(static_cast<std::size_t>(pointer)); }
+  std::u32string_view from_pointer() const {
+    return input.substr(static_cast<std::size_t>(pointer));
+  }
 
   void set_scheme(std::string scheme) {
     url.scheme = std::move(scheme);
@@ -477,7 +489,8 @@ bool opaque_path_state(Run& run, char32_t c) {
   } else if (c == ' ') {
     // A space right before the query or fragment is encoded so that it
     // survives when they are later removed and the path ends the URL.
-    const bool before_query_or_fragment = run.remaining_starts_with('?') || run.remaining_starts_with('#');
+    const bool before_query_or_fragment =
+        run.remaining_starts_with('?') || run.remaining_starts_with('#');
     run.url.opaque_path += before_query_or_fragment ? "%20" : " ";
   } else if (c != kEof) {
     append_percent_encoded(run.url.opaque_path, c, EncodeSet::c0_control);
@@ -490,7 +503,8 @@ bool query_state(Run& run, char32_t c) {
     run.url.fragment.emplace();
     run.state = State::fragment;
   } else if (c != kEof) {
-    append_percent_encoded(*run.url.query, c, run.special ? EncodeSet::special_query : EncodeSet::query);
+    append_percent_encoded(*run.url.query, c,
+                           run.special ? EncodeSet::special_query : EncodeSet::query);
   }
   return true;
 }
@@ -502,33 +516,51 @@ bool fragment_state(Run& run, char32_t c) {
 
 bool step(Run& run, char32_t c) {
   switch (run.state) {
-    case State::scheme_start: return scheme_start_state(run, c);
-    case State::scheme: return scheme_state(run, c);
-    case State::no_scheme: return no_scheme_state(run, c);
-    case State::special_relative_or_authority: return special_relative_or_authority_state(run, c);
-    case State::path_or_authority: return path_or_authority_state(run, c);
-    case State::relative: return relative_state(run, c);
-    case State::relative_slash: return relative_slash_state(run, c);
-    case State::special_authority_slashes: return special_authority_slashes_state(run, c);
-    case State::special_authority_ignore_slashes: return special_authority_ignore_slashes_state(run, c);
-    case State::authority: return authority_state(run, c);
-    case State::host: return host_state(run, c);
-    case State::port: return port_state(run, c);
-    case State::file: return file_state(run, c);
-    case State::file_slash: return file_slash_state(run, c);
-    case State::file_host: return file_host_state(run, c);
-    case State::path_start: return path_start_state(run, c);
-    case State::path: return path_state(run, c);
-    case State::opaque_path: return opaque_path_state(run, c);
-    case State::query: return query_state(run, c);
-    case State::fragment: return fragment_state(run, c);
+    case State::scheme_start:
+      return scheme_start_state(run, c);
+    case State::scheme:
+      return scheme_state(run, c);
+    case State::no_scheme:
+      return no_scheme_state(run, c);
+    case State::special_relative_or_authority:
+      return special_relative_or_authority_state(run, c);
+    case State::path_or_authority:
+      return path_or_authority_state(run, c);
+    case State::relative:
+      return relative_state(run, c);
+    case State::relative_slash:
+      return relative_slash_state(run, c);
+    case State::special_authority_slashes:
+      return special_authority_slashes_state(run, c);
+    case State::special_authority_ignore_slashes:
+      return special_authority_ignore_slashes_state(run, c);
+    case State::authority:
+      return authority_state(run, c);
+    case State::host:
+      return host_state(run, c);
+    case State::port:
+      return port_state(run, c);
+    case State::file:
+      return file_state(run, c);
+    case State::file_slash:
+      return file_slash_state(run, c);
+    case State::file_host:
+      return file_host_state(run, c);
+    case State::path_start:
+      return path_start_state(run, c);
+    case State::path:
+      return path_state(run, c);
+    case State::opaque_path:
+      return opaque_path_state(run, c);
+    case State::query:
+      return query_state(run, c);
+    case State::fragment:
+      return fragment_state(run, c);
   }
   return false;
 }
 
-}  // namespace
-
-std::optional<Url> parse(std::string_view input, const Url* base) {
+std::optional<Url> run_parser(std::string_view input, const Url* base) {
   const std::u32string decoded = utf8_decode(input);
   std::size_t begin = 0;
   std::size_t end = decoded.size();
@@ -545,12 +577,28 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
   run.base = base;
   const auto size = static_cast<std::ptrdiff_t>(code_points.size());
   for (;;) {
-    const char32_t c = run.pointer < size ? code_points[static_cast<std::size_t>(run.pointer)] : kEof;
+    const char32_t c =
+        run.pointer < size ? code_points[static_cast<std::size_t>(run.pointer)] : kEof;
     if (!step(run, c)) return std::nullopt;
     if (run.pointer >= size) break;
     ++run.pointer;
   }
   return std::move(run.url);
+}
+
+}  // namespace
+
+std::optional<Url> parse(std::string_view input, const Url* base) {
+  // Memory is the only thing that can run out here; an input too large to
+  // hold is as unusable as an invalid one, and callers include C callbacks
+  // that no exception may cross.
+  try {
+    return run_parser(input, base);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace kestrow::url

@@ -40,7 +40,9 @@ std::string Url::href(bool exclude_fragment) const {
   return out;
 }
 
-std::string Url::protocol() const { return scheme + ":"; }
+std::string Url::protocol() const {
+  return scheme + ":";
+}
 
 std::string Url::host_and_port() const {
   if (!host) return {};
@@ -48,9 +50,13 @@ std::string Url::host_and_port() const {
   return *host + ":" + std::to_string(*port);
 }
 
-std::string Url::hostname() const { return host.value_or(std::string{}); }
+std::string Url::hostname() const {
+  return host.value_or(std::string{});
+}
 
-std::string Url::port_text() const { return port ? std::to_string(*port) : std::string{}; }
+std::string Url::port_text() const {
+  return port ? std::to_string(*port) : std::string{};
+}
 
 std::string Url::pathname() const {
   if (has_opaque_path) return opaque_path;

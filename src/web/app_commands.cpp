@@ -51,8 +51,10 @@ void set_badge(Desktop& desktop, const SetBadgeArguments& arguments,
 void handle_command(Desktop& desktop, host::CommandCall call, host::CommandResponder respond) {
   std::optional<std::string_view> origin;
   if (call.origin) origin = *call.origin;
+  std::optional<std::string_view> referrer;
+  if (call.referrer) referrer = *call.referrer;
   auto arguments = accept_command_request(
-      desktop.grants, CommandRequest{call.command, call.window_label, origin, call.body});
+      desktop.grants, CommandRequest{call.command, call.window_label, origin, referrer, call.body});
   if (!arguments) return respond(tl::unexpected(arguments.error()));
 
   host::WebWindow& window = *call.window;

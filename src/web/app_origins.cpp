@@ -7,7 +7,9 @@
 namespace kestrow {
 namespace {
 
-bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_decimal_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool is_hex_digit(char c) {
   return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -52,14 +54,17 @@ bool is_dotted_domain(std::string_view host) {
 
 // app.example.com → example.com; example.com stays; a.b.example.co.uk → b.example.co.uk.
 std::string_view parent_domain(std::string_view host) {
-  const std::size_t labels = static_cast<std::size_t>(std::count(host.begin(), host.end(), '.')) + 1;
+  const std::size_t labels =
+      static_cast<std::size_t>(std::count(host.begin(), host.end(), '.')) + 1;
   if (labels < 3) return host;
   return host.substr(host.find('.') + 1);
 }
 
 }  // namespace
 
-AppOrigins::AppOrigins(const url::Origin& server_origin) { admit(server_origin); }
+AppOrigins::AppOrigins(const url::Origin& server_origin) {
+  admit(server_origin);
+}
 
 std::vector<url::Origin> AppOrigins::snapshot() const {
   const std::lock_guard lock(mutex_);

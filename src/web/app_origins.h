@@ -37,7 +37,6 @@ bool api_host_admissible(std::string_view server_host, std::string_view api_host
 
 // Admits the origin of `api_url` (scheme, host and its own port) when its host
 // is admissible for the server's host. Reports nothing.
-void admit_api_origin(AppOrigins& app_origins, const url::Url& server_url,
-                      const url::Url& api_url);
+void admit_api_origin(AppOrigins& app_origins, const url::Url& server_url, const url::Url& api_url);
 
 }  // namespace kestrow

@@ -1,7 +1,6 @@
 #include "web/command_arguments.h"
 
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "app/permissions.h"
@@ -39,11 +38,12 @@ const Json* present_value(const Json& arguments, const char* key) {
   return &*found;
 }
 
-Checked<std::optional<std::string>> optional_string(const Json& arguments,
-                                                    std::string_view command, const char* key) {
+Checked<std::optional<std::string>> optional_string(const Json& arguments, std::string_view command,
+                                                    const char* key) {
   const Json* value = present_value(arguments, key);
   if (!value) return std::optional<std::string>();
-  if (!value->is_string()) return tl::unexpected(invalid_argument(command, key, "expected a string"));
+  if (!value->is_string())
+    return tl::unexpected(invalid_argument(command, key, "expected a string"));
   return std::optional<std::string>(value->get<std::string>());
 }
 
@@ -51,7 +51,8 @@ Checked<std::string> required_string(const Json& arguments, std::string_view com
                                      const char* key) {
   const Json* value = present_value(arguments, key);
   if (!value) return tl::unexpected(invalid_argument(command, key, "missing required key"));
-  if (!value->is_string()) return tl::unexpected(invalid_argument(command, key, "expected a string"));
+  if (!value->is_string())
+    return tl::unexpected(invalid_argument(command, key, "expected a string"));
   return value->get<std::string>();
 }
 

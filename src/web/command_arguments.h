@@ -9,9 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
-
 #include <tl/expected.hpp>
+#include <variant>
 
 namespace kestrow {
 
@@ -56,8 +55,8 @@ struct ToggleMaximizeArguments {};
 using CommandArguments =
     std::variant<AttachArguments, NotifyArguments, SetBadgeArguments, CheckUpdatesArguments,
                  ServerSettingsArguments, ChangeServerArguments, SetServerArguments,
-                 ListenArguments, UnlistenArguments, CloseWindowArguments,
-                 StartDraggingArguments, ToggleMaximizeArguments>;
+                 ListenArguments, UnlistenArguments, CloseWindowArguments, StartDraggingArguments,
+                 ToggleMaximizeArguments>;
 
 // Reads the body of a call to `command`, or gives the error text the page gets
 // back when the command is unknown or its arguments are malformed.

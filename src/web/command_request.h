@@ -7,9 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "app/permissions.h"
 #include "web/command_arguments.h"
@@ -22,12 +21,15 @@ struct CommandRequest {
   std::string_view command;       // the request path without its "/", percent-decoded
   std::string_view window_label;  // the window whose web view sent the request
   std::optional<std::string_view> origin_header;  // nothing when the request had none
+  // The calling document's address as the engine sent it in the Referer
+  // header; nothing when the page's referrer policy withheld it.
+  std::optional<std::string_view> referrer;
   std::string_view body;
 };
 
 // The checked arguments of an allowed, well-formed call, or the error text the
 // page gets back.
-tl::expected<CommandArguments, std::string> accept_command_request(
-    const std::vector<Grant>& grants, const CommandRequest& request);
+tl::expected<CommandArguments, std::string> accept_command_request(const std::vector<Grant>& grants,
+                                                                   const CommandRequest& request);
 
 }  // namespace kestrow

@@ -13,7 +13,9 @@ bool is_app_origin(const url::Origin& origin, const std::vector<url::Origin>& ap
          std::find(app_origins.begin(), app_origins.end(), origin) != app_origins.end();
 }
 
-NavigationDecision load() { return {.action = NavigationAction::load, .address_to_open = {}, .diagnostic = {}}; }
+NavigationDecision load() {
+  return {.action = NavigationAction::load, .address_to_open = {}, .diagnostic = {}};
+}
 
 NavigationDecision open_externally(const url::Url& address) {
   return {.action = NavigationAction::open_externally,

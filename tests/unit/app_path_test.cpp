@@ -31,8 +31,8 @@ TEST(IsAppPath, AcceptsOnlyPathsOnTheServer) {
       {" /tasks", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_app_path(c.text), c.app_path) << c.text.substr(0, 40) << " (" << c.text.size()
-                                                << " bytes)";
+    EXPECT_EQ(is_app_path(c.text), c.app_path)
+        << c.text.substr(0, 40) << " (" << c.text.size() << " bytes)";
   }
 }
 

@@ -62,8 +62,8 @@ TEST(CommandArguments, ErrorsNameTheArgumentAndTheCommand) {
 
 TEST(CommandArguments, TheBodyMustBeAJsonObjectAndAnEmptyBodyIsOne) {
   const std::vector<std::string_view> refused_bodies = {
-      "{", "{\"count\": 1", "not json", "[]", "[{\"count\": 1}]", "\"count\"", "12", "null",
-      "true", " ", "{} {}", "{\"a\": \"\xff\"}",
+      "{",    "{\"count\": 1", "not json", "[]",    "[{\"count\": 1}]",  "\"count\"", "12",
+      "null", "true",          " ",        "{} {}", "{\"a\": \"\xff\"}",
   };
   for (const std::string_view body : refused_bodies) {
     EXPECT_FALSE(read_command_arguments("check_updates", body)) << body;
@@ -86,8 +86,7 @@ TEST(CommandArguments, NotifyNeedsTitleAndBodyAndTakesPathAndNotificationWhenGiv
   EXPECT_EQ(notify.path, "/tasks/7");
   EXPECT_EQ(notify.notification, "n-1");
 
-  const auto nulls =
-      read_command_arguments("notify", R"({"title": "", "body": "", "path": null})");
+  const auto nulls = read_command_arguments("notify", R"({"title": "", "body": "", "path": null})");
   ASSERT_TRUE(nulls);
   EXPECT_EQ(std::get<NotifyArguments>(*nulls).path, std::nullopt);
   EXPECT_EQ(std::get<NotifyArguments>(*nulls).notification, std::nullopt);
@@ -112,7 +111,8 @@ TEST(CommandArguments, OptionalStringsMayBeMissingOrNull) {
     ASSERT_TRUE(attach) << body;
     EXPECT_EQ(std::get<AttachArguments>(*attach).api_origin, std::nullopt) << body;
   }
-  const auto attach = read_command_arguments("attach", R"({"apiOrigin": "https://api.example.com"})");
+  const auto attach =
+      read_command_arguments("attach", R"({"apiOrigin": "https://api.example.com"})");
   ASSERT_TRUE(attach);
   EXPECT_EQ(std::get<AttachArguments>(*attach).api_origin, "https://api.example.com");
   EXPECT_FALSE(read_command_arguments("attach", R"({"apiOrigin": 1})"));
@@ -128,7 +128,8 @@ TEST(CommandArguments, OptionalStringsMayBeMissingOrNull) {
 }
 
 TEST(CommandArguments, EventCommandsNeedTheEventNameAndTheListenersId) {
-  const auto listen = read_command_arguments("core:event|listen", R"({"event": "kestrow:command"})");
+  const auto listen =
+      read_command_arguments("core:event|listen", R"({"event": "kestrow:command"})");
   ASSERT_TRUE(listen);
   EXPECT_EQ(std::get<ListenArguments>(*listen).event, "kestrow:command");
   EXPECT_FALSE(read_command_arguments("core:event|listen", "{}"));
@@ -155,8 +156,7 @@ TEST(CommandArguments, EachCommandGivesItsOwnRecord) {
       {"change_server", CommandArguments(ChangeServerArguments{}).index()},
       {"core:window|close", CommandArguments(CloseWindowArguments{}).index()},
       {"core:window|start_dragging", CommandArguments(StartDraggingArguments{}).index()},
-      {"core:window|internal_toggle_maximize",
-       CommandArguments(ToggleMaximizeArguments{}).index()},
+      {"core:window|internal_toggle_maximize", CommandArguments(ToggleMaximizeArguments{}).index()},
       {"attach", CommandArguments(AttachArguments{}).index()},
       {"set_server", CommandArguments(SetServerArguments{}).index()},
   };

@@ -7,7 +7,9 @@
 namespace kestrow {
 namespace {
 
-url::Origin origin_of(std::string_view address) { return url::parse(address)->origin(); }
+url::Origin origin_of(std::string_view address) {
+  return url::parse(address)->origin();
+}
 
 struct Case {
   std::string_view address;
@@ -65,15 +67,14 @@ TEST(DecideNavigation, FollowsTheSchemeTableWithTheServersOriginListed) {
           {"kestrow://app/tasks/7", refuse, "kestrow: not opening a kestrow: link\n"},
           {"blob:https://app.example.com/4f1b6c2a-1d2e-4f00-9a7b-1c2d3e4f5a6b", load, ""},
           {"blob:https://evil.test/4f1b6c2a", refuse, "kestrow: not opening a blob: link\n"},
-          {"blob:https://app.example.com:8443/4f1b", refuse,
-           "kestrow: not opening a blob: link\n"},
+          {"blob:https://app.example.com:8443/4f1b", refuse, "kestrow: not opening a blob: link\n"},
           {"blob:null/4f1b", refuse, "kestrow: not opening a blob: link\n"},
           {"blob:kestrow-local://localhost/4f1b", refuse, "kestrow: not opening a blob: link\n"},
           {"about:blank", load, ""},
           {"about:srcdoc", load, ""},
           {"kestrow-local://localhost/server.html", load, ""},
-          {"kestrow-local://localhost/unreachable.html?server=https%3A%2F%2Fapp.example.com",
-           load, ""},
+          {"kestrow-local://localhost/unreachable.html?server=https%3A%2F%2Fapp.example.com", load,
+           ""},
           {"", refuse, "kestrow: not opening an unreadable link\n"},
           {"https://", refuse, "kestrow: not opening an unreadable link\n"},
           {"/tasks/7", refuse, "kestrow: not opening an unreadable link\n"},
@@ -82,23 +83,23 @@ TEST(DecideNavigation, FollowsTheSchemeTableWithTheServersOriginListed) {
 }
 
 TEST(DecideNavigation, LocalAndBlankPagesLoadWhateverTheListHolds) {
-  expect_decisions({},
-                   {
-                       {"about:blank", load, ""},
-                       {"kestrow-local://localhost/server.html", load, ""},
-                       {"https://app.example.com/", open, "https://app.example.com/"},
-                       {"blob:https://app.example.com/4f1b", refuse,
-                        "kestrow: not opening a blob: link\n"},
-                   });
+  expect_decisions(
+      {}, {
+              {"about:blank", load, ""},
+              {"kestrow-local://localhost/server.html", load, ""},
+              {"https://app.example.com/", open, "https://app.example.com/"},
+              {"blob:https://app.example.com/4f1b", refuse, "kestrow: not opening a blob: link\n"},
+          });
 }
 
 TEST(DecideNavigation, AnAdmittedApiOriginLoadsOnItsOwnPortOnly) {
-  expect_decisions({origin_of("https://app.example.com/"), origin_of("https://api.example.com:9443/")},
-                   {
-                       {"https://api.example.com:9443/v1/", load, ""},
-                       {"https://api.example.com/v1/", open, "https://api.example.com/v1/"},
-                       {"blob:https://api.example.com:9443/1", load, ""},
-                   });
+  expect_decisions(
+      {origin_of("https://app.example.com/"), origin_of("https://api.example.com:9443/")},
+      {
+          {"https://api.example.com:9443/v1/", load, ""},
+          {"https://api.example.com/v1/", open, "https://api.example.com/v1/"},
+          {"blob:https://api.example.com:9443/1", load, ""},
+      });
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ TEST(NotificationExtras, CarryThePathOnlyWhenItIsAnAppPathAndTheIdOnlyWithIt) {
             (NotificationExtras{{"path", "/tasks/7"}, {"notification", "n-1"}}));
   EXPECT_EQ(notification_extras("/tasks/7", std::nullopt),
             (NotificationExtras{{"path", "/tasks/7"}}));
-  EXPECT_EQ(notification_extras("/", ""), (NotificationExtras{{"path", "/"}, {"notification", ""}}));
+  EXPECT_EQ(notification_extras("/", ""),
+            (NotificationExtras{{"path", "/"}, {"notification", ""}}));
   for (const std::optional<std::string>& path :
        {std::optional<std::string>(), std::optional<std::string>("//evil.test/x"),
         std::optional<std::string>("https://host/page"), std::optional<std::string>("/a\\b"),
@@ -22,8 +23,8 @@ TEST(NotificationExtras, CarryThePathOnlyWhenItIsAnAppPathAndTheIdOnlyWithIt) {
 }
 
 TEST(NotificationTap, ATapBringsTheMainWindowForwardAndOpensAnAppPath) {
-  const NotificationTap tap =
-      decide_notification_tap("tap", NotificationExtras{{"path", "/tasks/7"}, {"notification", "n-1"}});
+  const NotificationTap tap = decide_notification_tap(
+      "tap", NotificationExtras{{"path", "/tasks/7"}, {"notification", "n-1"}});
   EXPECT_TRUE(tap.bring_main_forward);
   ASSERT_TRUE(tap.command_payload);
   EXPECT_EQ(tap.command_payload->dump(), R"({"open":"/tasks/7","notification":"n-1"})");
@@ -40,7 +41,8 @@ TEST(NotificationTap, ATapWithoutAnAppPathOnlyBringsTheMainWindowForward) {
            std::optional<NotificationExtras>(NotificationExtras{}),
            std::optional<NotificationExtras>(NotificationExtras{{"notification", "n-1"}}),
            std::optional<NotificationExtras>(NotificationExtras{{"path", "https://host/page"}}),
-           std::optional<NotificationExtras>(NotificationExtras{{"path", "//x"}, {"notification", "n"}}),
+           std::optional<NotificationExtras>(
+               NotificationExtras{{"path", "//x"}, {"notification", "n"}}),
            std::optional<NotificationExtras>(NotificationExtras{{"path", ""}}),
        }) {
     const NotificationTap tap = decide_notification_tap("tap", extras);

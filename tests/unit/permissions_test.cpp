@@ -208,13 +208,12 @@ TEST(CommandAllowed, ADenyPermissionWinsOnlyWhereItsGrantApplies) {
                            .covers_local_pages = false,
                            .remote = server_origin,
                            .permissions = {"deny-attach"}};
-  expect_calls({allow_attach, deny_in_main},
-               {
-                   {"attach", "main", server, false},
-                   {"notify", "main", server, true},
-                   {"attach", "viewer-0", server, true},
-                   {"attach", "main", local, true},
-               });
+  expect_calls({allow_attach, deny_in_main}, {
+                                                 {"attach", "main", server, false},
+                                                 {"notify", "main", server, true},
+                                                 {"attach", "viewer-0", server, true},
+                                                 {"attach", "main", local, true},
+                                             });
   // The order of the grants does not matter.
   expect_calls({deny_in_main, allow_attach}, {{"attach", "main", server, false}});
 }
@@ -241,9 +240,8 @@ TEST(ServerGrant, RefusesAnAddressWithoutAWebOrigin) {
 }
 
 TEST(CommandPermissionTable, ProgramCommandsFollowTheNamingRule) {
-  for (const std::string_view command :
-       {"attach", "change_server", "check_updates", "notify", "server_settings", "set_badge",
-        "set_server"}) {
+  for (const std::string_view command : {"attach", "change_server", "check_updates", "notify",
+                                         "server_settings", "set_badge", "set_server"}) {
     std::string hyphenated(command);
     std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
     const std::optional<CommandPermissions> permissions = permissions_of(command);
@@ -259,10 +257,9 @@ TEST(CommandPermissionTable, NoGrantUsesAPermissionTheTableDoesNotKnow) {
   for (const Grant& grant : grants) {
     for (const std::string& permission : grant.permissions) {
       const auto& table = command_permission_table();
-      EXPECT_TRUE(std::any_of(table.begin(), table.end(),
-                              [&](const CommandPermissions& entry) {
-                                return entry.allow == permission;
-                              }))
+      EXPECT_TRUE(
+          std::any_of(table.begin(), table.end(),
+                      [&](const CommandPermissions& entry) { return entry.allow == permission; }))
           << grant.identifier << ": " << permission;
     }
   }

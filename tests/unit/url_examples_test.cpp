@@ -134,14 +134,15 @@ struct ComponentsCase {
 TEST(UrlComponents, ProgramSchemesAndOpaquePaths) {
   const ComponentsCase cases[] = {
       {"kestrow://app/tasks/7?from=mail", "kestrow://app/tasks/7?from=mail", "app", "/tasks/7"},
-      {"kestrow-local://localhost/server.html", "kestrow-local://localhost/server.html", "localhost",
-       "/server.html"},
+      {"kestrow-local://localhost/server.html", "kestrow-local://localhost/server.html",
+       "localhost", "/server.html"},
       {"kestrow:app", "kestrow:app", "", "app"},
-      {"mailto:Someone@Example.com?subject=Hi there", "mailto:Someone@Example.com?subject=Hi%20there",
-       "", "Someone@Example.com"},
+      {"mailto:Someone@Example.com?subject=Hi there",
+       "mailto:Someone@Example.com?subject=Hi%20there", "", "Someone@Example.com"},
       {"about:blank", "about:blank", "", "blank"},
       {"data:text/plain,a b", "data:text/plain,a b", "", "text/plain,a b"},
-      {"https://EXAMPLE.com:0443/a/./b/../c/%2e%2E/d", "https://example.com/a/d", "example.com", "/a/d"},
+      {"https://EXAMPLE.com:0443/a/./b/../c/%2e%2E/d", "https://example.com/a/d", "example.com",
+       "/a/d"},
       {"https://example.com:8443/", "https://example.com:8443/", "example.com:8443", "/"},
       {"http://example.com:80/", "http://example.com/", "example.com", "/"},
       {"https://user:p@ss@example.com/", "https://user:p%40ss@example.com/", "example.com", "/"},
@@ -232,14 +233,8 @@ TEST(UrlHost, SpecialHostsParseAsDomainsAndAddresses) {
 
 TEST(UrlHost, NonSpecialHostsStayOpaque) {
   const HostCase cases[] = {
-      {"ExAmPle", "ExAmPle"},
-      {"é", "%C3%A9"},
-      {"%C3%A9", "%C3%A9"},
-      {"127.1", "127.1"},
-      {"[::1]", "[::1]"},
-      {"a b", std::nullopt},
-      {"a^b", std::nullopt},
-      {"a<b", std::nullopt},
+      {"ExAmPle", "ExAmPle"}, {"é", "%C3%A9"},       {"%C3%A9", "%C3%A9"},  {"127.1", "127.1"},
+      {"[::1]", "[::1]"},     {"a b", std::nullopt}, {"a^b", std::nullopt}, {"a<b", std::nullopt},
   };
   for (const HostCase& test : cases) {
     const std::optional<Url> url = parse("kestrow://" + std::string(test.input) + "/x");

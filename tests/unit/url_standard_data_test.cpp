@@ -10,12 +10,11 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "url/url.h"
 
@@ -63,16 +62,11 @@ json load(const std::string& name) {
 
 std::map<std::string, std::string> components(const Url& url) {
   return {
-      {"href", url.href()},
-      {"origin", url.origin().serialize()},
-      {"protocol", url.protocol()},
-      {"username", url.username},
-      {"password", url.password},
-      {"host", url.host_and_port()},
-      {"hostname", url.hostname()},
-      {"port", url.port_text()},
-      {"pathname", url.pathname()},
-      {"search", url.search()},
+      {"href", url.href()},         {"origin", url.origin().serialize()},
+      {"protocol", url.protocol()}, {"username", url.username},
+      {"password", url.password},   {"host", url.host_and_port()},
+      {"hostname", url.hostname()}, {"port", url.port_text()},
+      {"pathname", url.pathname()}, {"search", url.search()},
       {"hash", url.hash()},
   };
 }
@@ -98,7 +92,8 @@ std::string mismatch(const json& expected, const std::optional<Url>& actual) {
 std::string reparse_mismatch(const Url& url) {
   const std::optional<Url> again = parse(url.href());
   if (!again) return "href " + url.href() + " does not parse again";
-  if (components(*again) != components(url)) return "href " + url.href() + " parses to " + again->href();
+  if (components(*again) != components(url))
+    return "href " + url.href() + " parses to " + again->href();
   return "";
 }
 
@@ -127,8 +122,8 @@ void record(Tally& tally, std::string_view file, const std::string& label, const
 }
 
 void report(std::string_view what, const Tally& tally) {
-  std::cout << "[ url data ] " << what << ": " << tally.ran << " ran, " << tally.passed << " passed, "
-            << tally.known << " known ICU-version exceptions\n";
+  std::cout << "[ url data ] " << what << ": " << tally.ran << " ran, " << tally.passed
+            << " passed, " << tally.known << " known ICU-version exceptions\n";
 }
 
 TEST(UrlStandardData, EveryUrlTestDataCaseParsesAsExpected) {
@@ -188,8 +183,8 @@ TEST(UrlStandardData, EveryToAsciiCaseGivesTheExpectedHost) {
       const std::string output = test.at("output").get<std::string>();
       if (!url) {
         problem = "failed, expected " + output;
-      } else if (url->host_and_port() != output || url->hostname() != output || url->pathname() != "/x" ||
-                 url->href() != "https://" + output + "/x") {
+      } else if (url->host_and_port() != output || url->hostname() != output ||
+                 url->pathname() != "/x" || url->href() != "https://" + output + "/x") {
         problem = "gave " + url->href() + ", expected host " + output;
       }
     }

@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""Start-up, memory and bridge speed of kestrow desktop, side by side with a
+bare WebKitGTK window (the floor) and, when installed, Chromium in app mode.
+
+Run it through scripts/bench, which installs what it needs and builds the
+program and the floor first; bench/README.md says how to read the table.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import platform
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+from dataclasses import asdict, dataclass
+from datetime import datetime, timezone
+from glob import glob
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import machine  # noqa: E402
+import report  # noqa: E402
+from contenders import Contender, EventSender, chromium, find_chromium, floor, kestrow  # noqa: E402
+from page_server import GO, GO_GROWTH, BenchServer  # noqa: E402
+from session import Display, FreshHome, SessionBus  # noqa: E402
+
+REPO = Path(__file__).resolve().parents[1]
+RUN_MARKER = "KESTROW_BENCH_RUN"
+
+
+@dataclass(frozen=True)
+class Settings:
+    runs: int
+    settle_s: float
+    idle_s: float
+    bridge_calls: int
+    warmup_calls: int
+    events: int
+    viewers: int
+    quiet_threshold: float  # share of all CPUs busy that counts as idle
+    quiet_timeout_s: float
+    disturbed_cores: float  # other processes' CPU (in cores) that spoils a run
+    attempts: int  # tries per run before a disturbed one is kept, flagged
+    start_timeout_s: float = 60.0
+
+
+FULL = Settings(runs=7, settle_s=3.0, idle_s=10.0, bridge_calls=2000, warmup_calls=50, events=20,
+                viewers=200, quiet_threshold=0.15, quiet_timeout_s=120.0, disturbed_cores=0.25,
+                attempts=4)
+SMOKE = Settings(runs=1, settle_s=0.5, idle_s=1.0, bridge_calls=100, warmup_calls=5, events=3,
+                 viewers=3, quiet_threshold=1.0, quiet_timeout_s=0.0, disturbed_cores=99.0,
+                 attempts=1, start_timeout_s=60.0)
+
+
+class RunFailed(Exception):
+    pass
+
+
+def log(message: str) -> None:
+    print(message, file=sys.stderr, flush=True)
+
+
+# One start of one contender
+
+
+class Started:
+    """A contender's process, started in a session of its own, with every
+    process of the run marked so that none outlives it."""
+
+    def __init__(self, contender: Contender, server: BenchServer, display: Display, bus: SessionBus,
+                 home: FreshHome, logs: Path, tag: str) -> None:
+        launch = contender.launch(server.url, home.root)
+        self.marker = f"{RUN_MARKER}={uuid.uuid4().hex}"
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "LANG": "C.UTF-8",
+            "DISPLAY": display.name,
+            "DBUS_SESSION_BUS_ADDRESS": bus.address,
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+            **home.env,
+            **launch.env,
+            **contender.env,
+        }
+        name, value = self.marker.split("=", 1)
+        env[name] = value
+        self.log_path = logs / f"{tag}.log"
+        with open(self.log_path, "wb") as output:
+            self.spawn_wall = time.time()
+            self.spawn_mono = time.monotonic()
+            self.process = subprocess.Popen(
+                launch.argv, env=env, cwd=home.root, stdin=subprocess.DEVNULL, stdout=output,
+                stderr=subprocess.STDOUT, start_new_session=True,
+            )
+
+    @property
+    def pid(self) -> int:
+        return self.process.pid
+
+    def check_alive(self) -> None:
+        if self.process.poll() is not None:
+            tail = self.log_path.read_text(errors="replace")[-2000:]
+            raise RunFailed(f"exited with {self.process.returncode}; its output ends:\n{tail}")
+
+    def stop(self, grace: float = 10.0) -> None:
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        deadline = time.monotonic() + grace
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None and not machine.processes_with_variable(self.marker):
+                return
+            time.sleep(0.05)
+        for pid in machine.processes_with_variable(self.marker):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.process.wait()
+
+
+def wait_for(started: Started, what, timeout: float):
+    """Calls what(slice_timeout) until it gives an answer, checking between
+    tries that the contender still runs."""
+    deadline = time.monotonic() + timeout
+    while True:
+        started.check_alive()
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise RunFailed(f"timed out after {timeout:g}s")
+        try:
+            return what(min(0.5, remaining))
+        except TimeoutError:
+            continue
+
+
+def wait_report(started: Started, server: BenchServer, predicate, timeout: float, after: int = 0) -> dict:
+    return wait_for(started, lambda t: server.demo.wait_for_report(predicate, timeout=t, after=after), timeout)
+
+
+def tree_record(root: int, samples: list[machine.ProcessSample], startup_ticks: dict[int, int],
+                idle_ticks: dict[int, int]) -> list[dict]:
+    records = []
+    for sample in samples:
+        role = "UI process" if sample.pid == root else sample.kind
+        record = asdict(sample)
+        record["role"] = role
+        record["startup_cpu_ms"] = machine.ticks_to_seconds(startup_ticks.get(sample.pid, 0)) * 1000
+        record["idle_cpu_ms"] = machine.ticks_to_seconds(idle_ticks.get(sample.pid, 0)) * 1000
+        records.append(record)
+    return records
+
+
+def page_config(contender: Contender, settings: Settings, mode: str) -> dict:
+    return {
+        "mode": mode,
+        "bridge": contender.bridge,
+        "bridgeCalls": settings.bridge_calls,
+        "warmupCalls": settings.warmup_calls,
+        "viewers": settings.viewers,
+    }
+
+
+class Bench:
+    def __init__(self, settings: Settings, workdir: Path, display: Display) -> None:
+        self.settings = settings
+        self.workdir = workdir
+        self.display = display
+        self.logs = workdir / "logs"
+        self.logs.mkdir(exist_ok=True)
+        self.own_pids = [*display.pids, os.getpid()]
+
+    def _own_ticks(self, extra: list[int]) -> int:
+        return sum(machine.cpu_ticks(pid) for pid in {*self.own_pids, *extra})
+
+    def _other_cores(self, before: tuple[machine.SystemTimes, int], after: tuple[machine.SystemTimes, int]) -> float:
+        """CPU (in cores) that processes other than the bench's used between
+        two readings."""
+        busy = after[0].busy - before[0].busy
+        own = after[1] - before[1]
+        elapsed = after[0].at - before[0].at
+        return max(0.0, machine.ticks_to_seconds(busy - own) / elapsed) if elapsed > 0 else 0.0
+
+    def run(self, contender: Contender, tag: str) -> dict:
+        """One measured start of `contender`: start-up, memory, idle CPU, the
+        bridge and events."""
+        s = self.settings
+        home = FreshHome(self.workdir)
+        bus = SessionBus()
+        server = BenchServer(page_config(contender, s, "measure")).start()
+        started = None
+        result: dict = {"tag": tag}
+        try:
+            if s.quiet_timeout_s > 0:
+                waited, share = machine.wait_until_quiet(s.quiet_threshold, s.quiet_timeout_s)
+                result["quiet_wait_s"] = round(waited, 2)
+                result["busy_before"] = round(share, 3)
+            fixed = [bus.pid]
+            before = (machine.system_times(), self._own_ticks(fixed))
+            started = Started(contender, server, self.display, bus, home, self.logs, tag)
+
+            request = wait_for(started, lambda t: server.demo.wait_for_request("/", timeout=t), s.start_timeout_s)
+            result["first_request_ms"] = (request.received_at - started.spawn_mono) * 1000
+            load = wait_report(started, server, "bench-load", s.start_timeout_s)
+            result["load_seen_ms"] = (time.monotonic() - started.spawn_mono) * 1000
+            result["load_ms"] = load["wall"] - started.spawn_wall * 1000
+            result["cross_origin_isolated"] = load.get("crossOriginIsolated")
+
+            time.sleep(s.settle_s)
+            samples = machine.sample_tree(started.pid)
+            pids = [sample.pid for sample in samples]
+            ticks_before = machine.tree_ticks(pids)
+            result["startup_cpu_ms"] = machine.ticks_to_seconds(sum(ticks_before.values())) * 1000
+            time.sleep(s.idle_s)
+            ticks_after = machine.tree_ticks(machine.process_tree(started.pid))
+            idle_ticks = {pid: ticks_after.get(pid, 0) - ticks_before.get(pid, 0) for pid in ticks_after}
+            after_idle = (machine.system_times(), self._own_ticks(fixed + list(ticks_after)))
+            result["pss_mib"] = sum(sample.pss_kib for sample in samples) / 1024
+            result["processes"] = len(samples)
+            result["idle_cpu_ms"] = machine.ticks_to_seconds(sum(idle_ticks.values())) * 1000
+            result["tree"] = tree_record(started.pid, samples, ticks_before, idle_ticks)
+            result["other_cores_start"] = round(self._other_cores(before, after_idle), 3)
+
+            server.release(GO)
+            self._bridge(started, server, result)
+            self._events(contender, started, server, bus, result)
+            after_all = (machine.system_times(), self._own_ticks(fixed + machine.process_tree(started.pid)))
+            result["other_cores_bridge"] = round(self._other_cores(after_idle, after_all), 3)
+        finally:
+            if started is not None:
+                started.stop()
+            server.stop()
+            bus.stop()
+            home.remove()
+        return result
+
+    def _bridge(self, started: Started, server: BenchServer, result: dict) -> None:
+        bridge = wait_report(started, server, "bench-bridge", 300)
+        if bridge.get("skipped"):
+            return
+        if "error" in bridge:
+            raise RunFailed(f"the bridge failed in the page: {bridge['error']}")
+        durations = bridge["durations"]
+        result["bridge_p50_us"] = report.percentile(durations, 0.50) * 1000
+        result["bridge_p99_us"] = report.percentile(durations, 0.99) * 1000
+        result["bridge_mean_us"] = sum(durations) / len(durations) * 1000
+        result["bridge_calls"] = len(durations)
+        result["timer_resolution_us"] = bridge.get("resolution", 0) * 1000
+
+    def _events(self, contender: Contender, started: Started, server: BenchServer, bus: SessionBus,
+                result: dict) -> None:
+        ready = wait_report(started, server, "bench-events-ready", 30)
+        if contender.events == "none":
+            return
+        if not ready.get("listening"):
+            raise RunFailed(f"the page could not listen for events: {ready.get('error')}")
+        sender = EventSender(contender, started.pid, bus.address)
+        delays = []
+        returns = []
+        try:
+            trips = [sender.bus_round_trip_ms() for _ in range(10)]
+            if trips[0] is not None:
+                result["event_bus_round_trip_ms"] = report.percentile(trips, 0.5)
+            for sequence in range(1, self.settings.events + 1):
+                seen = len(server.demo.reports)
+                sent = time.time() * 1000
+                sender.send(sequence)
+                # For the tap action: when the program's reply came back, so
+                # after its action handler ran.
+                returns.append(time.time() * 1000 - sent)
+                event = wait_report(started, server, {"kind": "bench-event", "open": f"/tasks/{sequence}"},
+                                    10, after=seen)
+                delays.append(event["wall"] - sent)
+                time.sleep(0.1)  # one event at a time, never queued behind another
+        finally:
+            sender.close()
+        result["event_delays_ms"] = [round(delay, 3) for delay in delays]
+        result["event_ms"] = report.percentile(delays, 0.5)
+        result["event_send_returned_ms"] = report.percentile(returns, 0.5)
+
+    def growth(self, contender: Contender) -> dict:
+        """PSS of the program after viewer windows were opened and closed from
+        the page, against after the first one."""
+        s = self.settings
+        home = FreshHome(self.workdir)
+        bus = SessionBus()
+        server = BenchServer(page_config(contender, s, "growth")).start()
+        started = None
+        try:
+            if s.quiet_timeout_s > 0:
+                machine.wait_until_quiet(s.quiet_threshold, s.quiet_timeout_s)
+            started = Started(contender, server, self.display, bus, home, self.logs, "growth")
+            wait_report(started, server, "bench-load", s.start_timeout_s)
+            time.sleep(s.settle_s)
+            after_load = machine.sample_tree(started.pid)
+            outcome: dict = {
+                "viewers": s.viewers,
+                "pss_after_load_mib": sum(p.pss_kib for p in after_load) / 1024,
+                "processes_after_load": len(after_load),
+            }
+            server.release(GO)
+            opened = wait_report(started, server, "bench-viewer-opened", 30)
+            try:
+                server.demo.wait_for_request("/__bench/viewer", timeout=5)
+            except TimeoutError:
+                outcome["available"] = False
+                outcome["reason"] = ("not available yet: window.open from the server page opens no viewer "
+                                     f"window (the page got {'a' if opened.get('handle') else 'no'} window handle "
+                                     "and the server saw no request for the viewer page)")
+                return outcome
+            outcome["available"] = True
+            first = wait_report(started, server, lambda r: r.get("kind") in ("bench-growth-first", "bench-growth-stopped"), 60)
+            if first["kind"] == "bench-growth-stopped":
+                raise RunFailed(f"the first viewer window failed: {first.get('reason')}")
+            time.sleep(s.settle_s)
+            after_first = machine.sample_tree(started.pid)
+            server.release(GO_GROWTH)
+            done = wait_report(started, server, lambda r: r.get("kind") in ("bench-growth-done", "bench-growth-stopped"),
+                               30 + 10 * s.viewers)
+            if done["kind"] == "bench-growth-stopped":
+                raise RunFailed(f"viewer window {done.get('at')} failed: {done.get('reason')}")
+            time.sleep(s.settle_s)
+            after_all = machine.sample_tree(started.pid)
+            first_mib = sum(p.pss_kib for p in after_first) / 1024
+            all_mib = sum(p.pss_kib for p in after_all) / 1024
+            outcome.update({
+                "first_window_closed": first.get("closed"),
+                "pss_after_first_mib": first_mib,
+                "processes_after_first": len(after_first),
+                "pss_after_all_mib": all_mib,
+                "processes_after_all": len(after_all),
+                "growth_mib": all_mib - first_mib,
+                "growth_per_window_kib": (all_mib - first_mib) * 1024 / max(1, s.viewers - 1),
+            })
+            return outcome
+        finally:
+            if started is not None:
+                started.stop()
+            server.stop()
+            bus.stop()
+            home.remove()
+
+
+# The whole bench
+
+
+def build_contenders(args: argparse.Namespace) -> tuple[list[Contender], list[str]]:
+    notes = []
+    program = Path(args.program)
+    floor_exe = Path(args.floor)
+    available = {
+        "kestrow": kestrow(program, "kestrow", "kestrow desktop as built, environment untouched", "floor"),
+        "kestrow-nocomp": kestrow(program, "kestrow-nocomp",
+                                  "kestrow desktop with WEBKIT_DISABLE_COMPOSITING_MODE=1", "floor-nocomp",
+                                  {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}),
+        "kestrow-comp": kestrow(program, "kestrow-comp",
+                                "kestrow desktop with WEBKIT_FORCE_COMPOSITING_MODE=1", "floor",
+                                {"WEBKIT_FORCE_COMPOSITING_MODE": "1"}),
+        "floor": floor(floor_exe, "floor", "bare GtkWindow + WebKitWebView, engine defaults", "", []),
+        "floor-nocomp": floor(floor_exe, "floor-nocomp",
+                              "bare window, hardware-acceleration-policy NEVER", "floor", ["--no-accel"]),
+    }
+    chromium_exe = find_chromium()
+    if chromium_exe:
+        available["chromium"] = chromium(chromium_exe, "floor")
+    wanted = args.contenders.split(",") if args.contenders else (
+        ["kestrow", "floor"] if args.smoke else ["kestrow", "kestrow-nocomp", "floor", "floor-nocomp", "chromium"])
+    chosen = []
+    for name in wanted:
+        if name == "chromium" and name not in available:
+            notes.append("chromium: not installed (apt-get install chromium, or scripts/bench --with-chromium)")
+            continue
+        if name not in available:
+            raise SystemExit(f"unknown contender {name!r}; known: {', '.join(available)}")
+        chosen.append(available[name])
+    for contender in chosen:
+        executable = contender.launch("http://127.0.0.1:1/", Path("/")).argv[0]
+        if not Path(executable).is_file():
+            raise SystemExit(f"{contender.name}: {executable} does not exist (build it first: scripts/bench)")
+    return chosen, notes
+
+
+def machine_facts() -> dict:
+    def package_version(name: str) -> str | None:
+        result = subprocess.run(["dpkg-query", "-W", "-f=${Version}", name], capture_output=True, text=True)
+        return result.stdout.strip() or None
+
+    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")), "?")
+    return {
+        "date": datetime.now(timezone.utc).isoformat(timespec="seconds"),
+        "cpu": cpu,
+        "cpus": machine.CPU_COUNT,
+        "kernel": platform.release(),
+        "webkitgtk": package_version("libwebkit2gtk-4.1-0"),
+        "gtk": package_version("libgtk-3-0"),
+        "chromium": package_version("chromium"),
+        "render_nodes": sorted(glob("/dev/dri/renderD*")),
+        "load_average": os.getloadavg(),
+    }
+
+
+def finish(results: dict, contenders: list[Contender]) -> None:
+    entries = results["contenders"]
+    for entry in entries.values():
+        entry["summary"] = {key: figure.as_json() for key, figure in report.summarise(entry["runs"]).items()}
+        entry["breakdown"] = report.breakdown(entry["runs"])
+        others = [run["other_cores_start"] for run in entry["runs"]]
+        entry["other_cores_median"] = report.spread(others).median if others else None
+    for contender in contenders:
+        reference = entries.get(contender.reference)
+        if reference is None:
+            continue
+        for key, figure in entries[contender.name]["summary"].items():
+            base = reference["summary"].get(key)
+            if base and base["median"]:
+                figure["ratio"] = figure["median"] / base["median"]
+
+
+def smoke_problems(results: dict, contenders: list[Contender]) -> list[str]:
+    problems = []
+    for contender in contenders:
+        entry = results["contenders"][contender.name]
+        if not entry["runs"]:
+            problems.append(f"{contender.name}: no complete run ({'; '.join(entry['failures'])})")
+            continue
+        needed = ["first_request_ms", "load_ms", "pss_mib", "processes", "idle_cpu_ms"]
+        if contender.bridge != "none":
+            needed += ["bridge_p50_us", "bridge_p99_us"]
+        if contender.events != "none":
+            needed.append("event_ms")
+        missing = [key for key in needed if key not in entry["summary"]]
+        if missing:
+            problems.append(f"{contender.name}: no figure for {', '.join(missing)}")
+    growth = results.get("growth")
+    if growth is not None and "error" in growth:
+        problems.append(f"growth: {growth['error']}")
+    return problems
+
+
+def main(argv: list[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(prog="scripts/bench", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--smoke", action="store_true",
+                        help="one short run of kestrow and the floor: checks the bench works, asserts no numbers")
+    parser.add_argument("--runs", type=int, help="runs per contender (default 7; 1 with --smoke)")
+    parser.add_argument("--contenders", help="comma-separated: kestrow, kestrow-nocomp, kestrow-comp, "
+                        "floor, floor-nocomp, chromium")
+    parser.add_argument("--no-growth", action="store_true", help="skip the viewer-window growth part")
+    parser.add_argument("--program", required=True, help="the kestrow-desktop executable")
+    parser.add_argument("--floor", required=True, help="the bench-floor executable")
+    parser.add_argument("--output", required=True, help="where to write the JSON results")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder (logs) afterwards")
+    args = parser.parse_args(argv)
+
+    settings = SMOKE if args.smoke else FULL
+    if args.runs:
+        settings = Settings(**{**asdict(settings), "runs": args.runs})
+    contenders, notes = build_contenders(args)
+
+    workdir = Path(tempfile.mkdtemp(prefix="kestrow-bench-"))
+    results: dict = {
+        "meta": {**machine_facts(), "mode": "smoke" if args.smoke else "full", "settings": asdict(settings)},
+        "contenders": {c.name: {"description": c.description, "reference": c.reference, "runs": [],
+                                "discarded": [], "failures": []} for c in contenders},
+        "notes": notes,
+    }
+    display = Display(workdir)
+    bench = Bench(settings, workdir, display)
+    failed = False
+    try:
+        # A B A B ...: a drift of the machine over time touches every contender alike.
+        for iteration in range(1, settings.runs + 1):
+            for contender in contenders:
+                entry = results["contenders"][contender.name]
+                for attempt in range(1, settings.attempts + 1):
+                    tag = f"{contender.name}-{iteration}-{attempt}"
+                    try:
+                        outcome = bench.run(contender, tag)
+                    except (RunFailed, TimeoutError, OSError) as error:
+                        entry["failures"].append(f"{tag}: {error}")
+                        log(f"{tag}: failed: {error}")
+                        failed = True
+                        break
+                    disturbed = max(outcome["other_cores_start"], outcome.get("other_cores_bridge", 0.0))
+                    outcome["disturbed"] = disturbed > settings.disturbed_cores
+                    log(f"{tag}: first request {outcome['first_request_ms']:.0f} ms, load {outcome['load_ms']:.0f} ms, "
+                        f"PSS {outcome['pss_mib']:.0f} MiB in {outcome['processes']}, idle CPU "
+                        f"{outcome['idle_cpu_ms']:.0f} ms, others used {disturbed:.2f} cores"
+                        + (" (disturbed)" if outcome["disturbed"] else ""))
+                    if not outcome["disturbed"] or attempt == settings.attempts:
+                        entry["runs"].append(outcome)
+                        break
+                    entry["discarded"].append(outcome)
+
+        program = next((c for c in contenders if c.name == "kestrow"), None)
+        if program is not None and not args.no_growth:
+            try:
+                results["growth"] = bench.growth(program)
+            except (RunFailed, TimeoutError, OSError) as error:
+                results["growth"] = {"error": str(error)}
+                failed = True
+    finally:
+        display.stop()
+
+    finish(results, contenders)
+    output = Path(args.output)
+    output.parent.mkdir(parents=True, exist_ok=True)
+    output.write_text(json.dumps(results, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
+
+    print(report.format_table(results))
+    print(report.format_quality(results))
+    growth = results.get("growth")
+    if growth:
+        print(report.format_growth(growth))
+    print(f"\nResults: {output}")
+
+    problems = smoke_problems(results, contenders)
+    for problem in problems:
+        log(f"problem: {problem}")
+    if args.keep or failed or problems:
+        log(f"work folder (logs): {workdir}")
+    else:
+        import shutil
+        shutil.rmtree(workdir, ignore_errors=True)
+    return 1 if failed or problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,266 @@
+"""Stand-ins for the desktop services the program talks to, and fixtures for
+them: the notification daemon (python-dbusmock's template), a recorder of the
+launcher-entry signal, and default handlers for web and mail addresses that
+write down what they were asked to open.
+
+Import the fixtures into a test module to use them:
+
+    from desktop_services import default_handlers, launcher_entry, notification_daemon  # noqa: F401
+"""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import threading
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+import gi
+import pytest
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+from harness import APP_ID, APP_OBJECT_PATH, UserHome, bus_name_has_owner, wait_until  # noqa: E402
+
+NOTIFICATIONS = "org.freedesktop.Notifications"
+NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
+MOCK_INTERFACE = "org.freedesktop.DBus.Mock"
+LAUNCHER_ENTRY = "com.canonical.Unity.LauncherEntry"
+APP_URI = f"application://{APP_ID}.desktop"
+
+
+def _session_bus() -> Gio.DBusConnection:
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def _call(destination: str, path: str, interface: str, method: str, parameters: GLib.Variant | None,
+          reply_type: str | None = None) -> object:
+    reply = _session_bus().call_sync(
+        destination, path, interface, method, parameters,
+        GLib.VariantType(reply_type) if reply_type else None, Gio.DBusCallFlags.NONE, 15000, None,
+    )
+    return reply.unpack() if reply is not None else None
+
+
+def name_owner(name: str) -> str:
+    return _call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                 GLib.Variant("(s)", (name,)), "(s)")[0]
+
+
+# Notifications
+
+
+@dataclass(frozen=True)
+class Notification:
+    """One Notify call the daemon received, and the id it answered with."""
+
+    id: int
+    app_name: str
+    summary: str
+    body: str
+    actions: list[str]
+    hints: dict
+
+
+class NotificationDaemon:
+    """python-dbusmock's notification daemon on the test's session bus."""
+
+    def __init__(self, workdir: Path) -> None:
+        if bus_name_has_owner(NOTIFICATIONS):
+            raise RuntimeError(f"{NOTIFICATIONS} is already served on this session bus")
+        self._log = open(workdir / "notification-daemon.log", "wb")
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
+            stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True,
+        )
+        wait_until(lambda: self.process.poll() is not None or bus_name_has_owner(NOTIFICATIONS), 15,
+                   "the notification daemon to take its name")
+        if self.process.poll() is not None:
+            raise RuntimeError(f"the notification daemon exited; see {workdir / 'notification-daemon.log'}")
+
+    def stop(self) -> None:
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._log.close()
+        wait_until(lambda: not bus_name_has_owner(NOTIFICATIONS), 15, "the notification daemon to leave the bus")
+
+    def notifications(self) -> list[Notification]:
+        """Every notification shown so far, oldest first."""
+        calls = _call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK_INTERFACE, "GetCalls", None, "(a(tsav))")[0]
+        shown = []
+        next_id = 1  # the template numbers notifications from 1 on
+        for _time, method, args in calls:
+            if method != "Notify":
+                continue
+            app_name, replaces_id, _icon, summary, body, actions, hints, _timeout = args
+            if replaces_id:
+                number = replaces_id
+            else:
+                number, next_id = next_id, next_id + 1
+            shown.append(Notification(number, app_name, summary, body, list(actions), dict(hints)))
+        return shown
+
+    def wait_for_notifications(self, count: int, timeout: float = 15.0) -> list[Notification]:
+        return wait_until(lambda: (lambda shown: shown if len(shown) >= count else None)(self.notifications()),
+                          timeout, f"{count} notification(s) to be shown", observe=self.notifications)
+
+    def click(self, notification: Notification) -> None:
+        """Clicks the notification itself, as the desktop reports it: the
+        action "default"."""
+        self.invoke_action(notification, "default")
+
+    def invoke_action(self, notification: Notification, action: str) -> None:
+        _call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK_INTERFACE, "EmitSignal",
+              GLib.Variant("(sssav)", (NOTIFICATIONS, "ActionInvoked", "us",
+                                       [GLib.Variant("u", notification.id), GLib.Variant("s", action)])))
+
+
+@pytest.fixture
+def notification_daemon(tmp_path: Path):
+    daemon = NotificationDaemon(tmp_path)
+    yield daemon
+    daemon.stop()
+
+
+# The launcher entry (badge)
+
+
+@dataclass(frozen=True)
+class Signal:
+    sender: str
+    path: str
+    parameters: tuple
+
+
+class SignalRecorder:
+    """Records one kind of D-Bus signal on the session bus, from anyone, on a
+    connection and thread of its own."""
+
+    def __init__(self, interface: str, member: str) -> None:
+        self.interface = interface
+        self.member = member
+        self._signals: list[Signal] = []
+        self._changed = threading.Condition()
+        self._context = GLib.MainContext()
+        self._loop = GLib.MainLoop(self._context)
+        self._error: BaseException | None = None
+        ready = threading.Event()
+        self._thread = threading.Thread(target=self._listen, args=(ready,), daemon=True)
+        self._thread.start()
+        ready.wait(15)
+        if self._error is not None:
+            raise self._error
+
+    def _listen(self, ready: threading.Event) -> None:
+        self._context.push_thread_default()
+        try:
+            address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None)
+            connection = Gio.DBusConnection.new_for_address_sync(
+                address,
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None, None,
+            )
+            connection.signal_subscribe(None, self.interface, self.member, None, None,
+                                        Gio.DBusSignalFlags.NONE, self._on_signal)
+            # The bus handles a connection's messages in order: once this call
+            # is answered, the match rule above is in place.
+            connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "GetId", None, None, Gio.DBusCallFlags.NONE, 15000, None)
+        except BaseException as error:  # handed to the test's thread
+            self._error = error
+            ready.set()
+            return
+        ready.set()
+        self._loop.run()
+        connection.close_sync(None)
+        self._context.pop_thread_default()
+
+    def _on_signal(self, _connection, sender, path, _interface, _member, parameters) -> None:
+        with self._changed:
+            self._signals.append(Signal(sender, path, parameters.unpack()))
+            self._changed.notify_all()
+
+    @property
+    def signals(self) -> list[Signal]:
+        with self._changed:
+            return list(self._signals)
+
+    def wait_for(self, count: int, timeout: float = 15.0) -> list[Signal]:
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while len(self._signals) < count:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    raise TimeoutError(f"{count} {self.interface}.{self.member} signal(s): not within "
+                                       f"{timeout:g}s; seen: {self._signals!r}")
+                self._changed.wait(remaining)
+            return list(self._signals)
+
+    def stop(self) -> None:
+        self._loop.quit()
+        self._thread.join(15)
+
+
+@pytest.fixture
+def launcher_entry():
+    recorder = SignalRecorder(LAUNCHER_ENTRY, "Update")
+    yield recorder
+    recorder.stop()
+
+
+# Default handlers for web and mail addresses
+
+
+class DefaultHandlers:
+    """A default browser (http, https) and mail client (mailto) in the test
+    user's XDG folders; each writes "<handler> <address>" to one file when the
+    desktop asks it to open an address."""
+
+    HANDLERS = {"browser": ("http", "https"), "mail": ("mailto",)}
+
+    def __init__(self, home: UserHome) -> None:
+        self.log = home.root / "opened-addresses.txt"
+        applications = home.data_home / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        defaults = ["[Default Applications]"]
+        for handler, schemes in self.HANDLERS.items():
+            script = home.root / f"test-{handler}"
+            script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' {handler} \"$1\" >> '{self.log}'\n")
+            script.chmod(0o755)
+            mime_types = [f"x-scheme-handler/{scheme}" for scheme in schemes]
+            (applications / f"test-{handler}.desktop").write_text(
+                "[Desktop Entry]\nType=Application\n"
+                f"Name=Test {handler}\nExec=\"{script}\" %u\nMimeType={';'.join(mime_types)};\nNoDisplay=true\n"
+            )
+            defaults += [f"{mime_type}=test-{handler}.desktop" for mime_type in mime_types]
+        (home.config_home / "mimeapps.list").write_text("\n".join(defaults) + "\n")
+
+    def opened(self) -> list[tuple[str, str]]:
+        """What the handlers were asked to open, as (handler, address) pairs."""
+        if not self.log.exists():
+            return []
+        return [tuple(line.split(" ", 1)) for line in self.log.read_text().splitlines()]
+
+    def wait_for(self, count: int, timeout: float = 15.0) -> list[tuple[str, str]]:
+        return wait_until(lambda: (lambda seen: seen if len(seen) >= count else None)(self.opened()),
+                          timeout, f"{count} address(es) to be opened by the default handlers",
+                          observe=self.opened)
+
+
+@pytest.fixture
+def default_handlers(home: UserHome) -> DefaultHandlers:
+    return DefaultHandlers(home)
+
+
+__all__ = [
+    "APP_OBJECT_PATH", "APP_URI", "DefaultHandlers", "LAUNCHER_ENTRY", "Notification", "NotificationDaemon",
+    "SignalRecorder", "default_handlers", "launcher_entry", "name_owner", "notification_daemon",
+]
