@@ -223,6 +223,8 @@ class Bench:
             idle_ticks = {pid: ticks_after.get(pid, 0) - ticks_before.get(pid, 0) for pid in ticks_after}
             after_idle = (machine.system_times(), self._own_ticks(fixed + list(ticks_after)))
             result["pss_mib"] = sum(sample.pss_kib for sample in samples) / 1024
+            result["private_mib"] = sum(sample.private_kib for sample in samples) / 1024
+            result["foreign_engine_processes"] = len(set(machine.engine_processes()) - set(pids))
             result["processes"] = len(samples)
             result["idle_cpu_ms"] = machine.ticks_to_seconds(sum(idle_ticks.values())) * 1000
             result["tree"] = tree_record(started.pid, samples, ticks_before, idle_ticks)
@@ -489,10 +491,15 @@ def main(argv: list[str] | None = None) -> int:
                         failed = True
                         break
                     disturbed = max(outcome["other_cores_start"], outcome.get("other_cores_bridge", 0.0))
-                    outcome["disturbed"] = disturbed > settings.disturbed_cores
+                    # Another program's engine processes share libraries with
+                    # the contender's and so lower its PSS.
+                    outcome["disturbed"] = disturbed > settings.disturbed_cores or (
+                        not args.smoke and outcome["foreign_engine_processes"] > 0)
                     log(f"{tag}: first request {outcome['first_request_ms']:.0f} ms, load {outcome['load_ms']:.0f} ms, "
                         f"PSS {outcome['pss_mib']:.0f} MiB in {outcome['processes']}, idle CPU "
                         f"{outcome['idle_cpu_ms']:.0f} ms, others used {disturbed:.2f} cores"
+                        + (f", {outcome['foreign_engine_processes']} engine processes of other programs"
+                           if outcome["foreign_engine_processes"] else "")
                         + (" (disturbed)" if outcome["disturbed"] else ""))
                     if not outcome["disturbed"] or attempt == settings.attempts:
                         entry["runs"].append(outcome)

@@ -73,6 +73,21 @@ def processes_with_variable(assignment: str) -> list[int]:
     return found
 
 
+def engine_processes() -> list[int]:
+    """WebKit's helper processes on the machine, by their command name. Those
+    of another program share the engine's libraries with the contender's,
+    which lowers the contender's PSS."""
+    found = []
+    for pid in all_pids():
+        try:
+            name = Path(f"/proc/{pid}/comm").read_text().strip()
+        except OSError:
+            continue
+        if name.startswith("WebKit"):
+            found.append(pid)
+    return found
+
+
 def kind_of(pid: int) -> str:
     """A short name for what the process is: the executable's name, with
     Chromium's --type= for its helpers."""

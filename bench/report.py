@@ -12,6 +12,7 @@ FIGURES = [
     ("first_request_ms", "spawn → first request for the page", "ms", 0),
     ("load_ms", "spawn → page load event", "ms", 0),
     ("pss_mib", "PSS of the process tree at load + {settle_s:g} s", "MiB", 1),
+    ("private_mib", "private memory (USS) of the process tree at load + {settle_s:g} s", "MiB", 1),
     ("processes", "processes in the tree", "", 0),
     ("startup_cpu_ms", "CPU time of the tree from spawn to load + {settle_s:g} s", "ms", 0),
     ("idle_cpu_ms", "CPU time of the tree in the {idle_s:g} s of idle that follow", "ms", 0),

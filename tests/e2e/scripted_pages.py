@@ -22,8 +22,8 @@ from __future__ import annotations
 import html
 import itertools
 import json
-import queue
 import threading
+import time
 from dataclasses import dataclass
 
 from demo_server import DemoServer, Request, Response
@@ -33,12 +33,23 @@ _DRIVER = """
   const server = %(server)s;
   const page = %(page)s;
   const doc = Math.random().toString(36).slice(2) + Date.now().toString(36);
-  const post = (record) =>
-    fetch(server + "/__report", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ ...record, page, doc }),
-    });
+  const pause = (ms) => new Promise((resume) => setTimeout(resume, ms));
+  // A navigation that starts in this frame cancels its requests, even when the
+  // program then keeps the page: every request is tried again until it arrives.
+  const send = async (path, record) => {
+    for (;;) {
+      try {
+        await fetch(server + path, {
+          method: "POST",
+          headers: { "Content-Type": "text/plain" },
+          body: JSON.stringify({ ...record, page, doc }),
+        });
+        return;
+      } catch {
+        await pause(100);
+      }
+    }
+  };
   const AsyncFunction = (async () => {}).constructor;
   const outcome = async (source) => {
     try {
@@ -50,8 +61,9 @@ _DRIVER = """
                errorType: string ? "string" : (error && error.name) || typeof error };
     }
   };
+  const results = new Map();
   (async () => {
-    await post({ kind: "ready", href: location.href, title: document.title });
+    await send("/__report", { kind: "ready", href: location.href, title: document.title });
     for (;;) {
       let job;
       try {
@@ -59,10 +71,12 @@ _DRIVER = """
         if (response.status !== 200) continue;
         job = await response.json();
       } catch {
-        await new Promise((resume) => setTimeout(resume, 100));
+        await pause(100);
         continue;
       }
-      await post({ kind: "script-result", run: job.run, ...(await outcome(job.source)) });
+      // A job is handed out again until its result arrives; it runs once.
+      if (!results.has(job.run)) results.set(job.run, await outcome(job.source));
+      await send("/__result", { run: job.run, ...results.get(job.run) });
     }
   })();
 })();
@@ -70,6 +84,7 @@ _DRIVER = """
 
 # How long the server keeps a script request open before the page asks again.
 _POLL_SECONDS = 10.0
+_OPEN_TO_ALL = {"Access-Control-Allow-Origin": "*", "Cache-Control": "no-store"}
 
 
 @dataclass(frozen=True)
@@ -98,30 +113,35 @@ def page_document(server_url: str, page: str, body: str = "", title: str = "Scri
 class ScriptedPages:
     """The scripted pages of one DemoServer."""
 
-    def __init__(self, server: DemoServer) -> None:
+    def __init__(self, server: DemoServer, origin: str | None = None) -> None:
+        """`origin` is the address the pages know their server by (by default
+        the server's own URL): the driver sends its requests there."""
         self.server = server
-        self._lock = threading.Lock()
-        self._jobs: dict[str, queue.Queue] = {}
+        self.origin = origin or server.url
+        self._changed = threading.Condition()
+        self._pending: dict[str, dict[int, dict]] = {}  # per load: queued jobs by run
+        self._results: dict[int, dict] = {}
         self._runs = itertools.count(1)
         server.route("/__script", self._serve_script)
+        server.route("/__result", self._take_result)
 
     def add(self, path: str, body: str = "", title: str = "Scripted page", page: str | None = None) -> str:
         """Serves a page with `body` at `path`; gives the page's name (its path
         unless named otherwise), by which the test addresses it."""
         page = page or path
-        self.server.route(path, body=page_document(self.server.url, page, body, title))
+        self.server.route(path, body=page_document(self.origin, page, body, title))
         return page
 
     def add_document(self, path: str, document: str, page: str | None = None) -> str:
         """Serves an existing HTML document at `path` with the driver added."""
         page = page or path
-        script = f"<script>{driver_script(self.server.url, page)}</script>"
+        script = f"<script>{driver_script(self.origin, page)}</script>"
         self.server.route(path, body=document.replace("</body>", script + "</body>", 1))
         return page
 
     def document(self, page: str, body: str = "", title: str = "Scripted page") -> str:
         """A document for `page` that the test places itself (srcdoc, data:)."""
-        return page_document(self.server.url, page, body, title)
+        return page_document(self.origin, page, body, title)
 
     # Loads of a page
 
@@ -148,11 +168,19 @@ class ScriptedPages:
         loads = self.loads(page)
         assert loads, f"{page} has not loaded"
         doc = loads[-1]["doc"]
-        run = next(self._runs)
-        self._queue(doc).put({"run": run, "source": source})
-        report = self.server.wait_for_report({"kind": "script-result", "run": run}, timeout=timeout)
-        assert report["doc"] == doc, f"run {run} was answered by another load of {page}"
-        return ScriptResult(report["ok"], report.get("value"), report.get("error"), report.get("errorType"))
+        with self._changed:
+            run = next(self._runs)
+            self._pending.setdefault(doc, {})[run] = {"run": run, "source": source}
+            self._changed.notify_all()
+            deadline = time.monotonic() + timeout
+            while run not in self._results:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    self._pending[doc].pop(run, None)
+                    raise TimeoutError(f"no result from {page} (load {doc}) within {timeout:g}s for:\n{source}")
+                self._changed.wait(remaining)
+            result = self._results.pop(run)
+        return ScriptResult(result["ok"], result.get("value"), result.get("error"), result.get("errorType"))
 
     def value(self, page: str, source: str, timeout: float = 30.0) -> object:
         """Runs `source` and gives its value; fails the test if it threw."""
@@ -160,19 +188,30 @@ class ScriptedPages:
         assert result.ok, f"the script in {page} failed: {result.error} ({result.error_type})\n{source}"
         return result.value
 
-    def _queue(self, doc: str) -> queue.Queue:
-        with self._lock:
-            return self._jobs.setdefault(doc, queue.Queue())
+    # The driver's two routes. Frames with an opaque origin use them too, so
+    # every answer is readable by all.
 
     def _serve_script(self, request: Request) -> Response:
-        # Frames with an opaque origin ask too, so the answer is readable by all.
-        headers = {"Access-Control-Allow-Origin": "*", "Cache-Control": "no-store"}
         doc = request.query.get("doc", [""])[0]
-        try:
-            job = self._queue(doc).get(timeout=_POLL_SECONDS)
-        except queue.Empty:
-            return Response(204, headers)
-        return Response(200, {**headers, "Content-Type": "application/json"}, json.dumps(job))
+        deadline = time.monotonic() + _POLL_SECONDS
+        with self._changed:
+            while not self._pending.get(doc):
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return Response(204, _OPEN_TO_ALL)
+                self._changed.wait(remaining)
+            job = next(iter(self._pending[doc].values()))
+        return Response(200, {**_OPEN_TO_ALL, "Content-Type": "application/json"}, json.dumps(job))
+
+    def _take_result(self, request: Request) -> Response:
+        if request.method != "POST":
+            return Response(405, _OPEN_TO_ALL)
+        result = json.loads(request.body)
+        with self._changed:
+            if self._pending.get(result["doc"], {}).pop(result["run"], None) is not None:
+                self._results[result["run"]] = result
+                self._changed.notify_all()
+        return Response(204, _OPEN_TO_ALL)
 
 
 def invoke(command: str, args: object = None) -> str:

@@ -1,0 +1,193 @@
+"""Where the main window goes when its page moves: pages of the application
+load in place; other sites open in the default browser and mail addresses in
+the mail client while the page stays; other kinds of address are refused with
+one line on standard error."""
+
+from __future__ import annotations
+
+import socket
+import urllib.parse
+
+import pytest
+
+from desktop_services import default_handlers  # noqa: F401
+from harness import wait_until
+from scripted_pages import ScriptedPages, click_link
+
+
+class App:
+    """The server's page in the main window, and what it must keep."""
+
+    def __init__(self, launch, display, demo) -> None:
+        self.demo = demo
+        self.display = display
+        self.pages = ScriptedPages(demo)
+        self.pages.add("/", title="The app")
+        self.pages.add("/next", title="The app, next page")
+        self.program = launch()
+        self.first = self.pages.wait_ready("/")
+        self.window = self.program.wait_for_window(title="The app")
+
+    def run(self, source: str) -> object:
+        return self.pages.value("/", source)
+
+    def assert_stayed(self) -> None:
+        """The page that first loaded is still the one shown, and it still runs."""
+        assert self.run("return location.href;") == self.first["href"]
+        assert self.pages.loads("/") == [self.first]
+        assert [r.path for r in self.demo.requests if r.method == "GET" and r.path == "/"] == ["/"]
+        assert self.display.title(self.window) == "The app"
+
+    def wait_for_stderr(self, text: str) -> None:
+        wait_until(lambda: self.program.stderr_text() == text, 10, f"standard error to read {text!r}",
+                   observe=self.program.stderr_text)
+
+    def assert_own_page_still_loads(self) -> None:
+        """The pairing of every refusal: a page of the app loads in place."""
+        self.run(click_link(self.demo.url + "/next"))
+        assert self.pages.wait_ready("/next")["href"] == self.demo.url + "/next"
+
+
+@pytest.fixture
+def app(launch, display, demo, default_handlers) -> App:
+    return App(launch, display, demo)
+
+
+@pytest.fixture
+def other_site(demo_servers) -> ScriptedPages:
+    pages = ScriptedPages(demo_servers())
+    pages.add("/landing")
+    pages.add("/frame")
+    return pages
+
+
+def closed_port() -> int:
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def test_a_link_to_another_site_opens_in_the_browser_and_the_page_stays(app, other_site, default_handlers):
+    address = other_site.server.url + "/landing?q=1#part"
+
+    app.run(click_link(address))
+
+    assert default_handlers.wait_for(1) == [("browser", address)]
+    app.assert_stayed()
+    assert other_site.loads("/landing") == []
+    app.assert_own_page_still_loads()
+    assert default_handlers.opened() == [("browser", address)]
+    assert app.program.stderr_text() == ""
+
+
+def test_a_link_to_another_site_leaves_the_pages_requests_running(app, other_site, default_handlers):
+    app.demo.route("/slow", body="saved")
+    app.demo.hold("/slow")
+    app.run("window.saving = fetch('/slow').then((r) => r.text(), (e) => 'failed: ' + e); return 1;")
+    app.demo.wait_for_request("/slow")
+
+    app.run(click_link(other_site.server.url + "/landing"))
+    default_handlers.wait_for(1)
+    app.demo.release("/slow")
+
+    assert app.run("return await window.saving;") == "saved"
+    app.assert_stayed()
+
+
+def test_a_link_to_an_unreachable_site_opens_in_the_browser_and_the_page_stays(app, default_handlers):
+    address = f"http://127.0.0.1:{closed_port()}/down"
+
+    app.run(click_link(address))
+
+    assert default_handlers.wait_for(1) == [("browser", address)]
+    app.assert_stayed()
+
+
+def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handlers):
+    address = "mailto:someone@example.com?subject=Hello"
+
+    app.run(click_link(address))
+
+    assert default_handlers.wait_for(1) == [("mail", address)]
+    app.assert_stayed()
+    assert app.program.stderr_text() == ""
+
+
+@pytest.mark.parametrize(
+    "address, scheme",
+    [
+        ("tel:+15551234567", "tel"),
+        ("file:///etc/passwd", "file"),
+        ("data:text/html,<title>data</title>", "data"),
+        ("ftp://example.com/file.txt", "ftp"),
+        ("kestrow://tasks/7", "kestrow"),
+        ("blob:http://example.com/0d8e4c8c-8a7c-4b8e-9d8e-1f2f3f4f5f6f", "blob"),
+    ],
+)
+def test_a_link_of_another_kind_is_refused_with_a_line_and_the_page_stays(app, default_handlers, address, scheme):
+    app.run(click_link(address))
+
+    app.wait_for_stderr(f"kestrow: not opening a {scheme}: link\n")
+    app.assert_stayed()
+    app.assert_own_page_still_loads()
+    assert default_handlers.opened() == []
+
+
+def test_a_redirect_to_another_site_opens_the_browser_and_loads_nothing(app, other_site, default_handlers):
+    target = other_site.server.url + "/landing?from=redirect"
+    redirect = app.demo.url + "/__redirect?to=" + urllib.parse.quote(target, safe="")
+
+    app.run(click_link(redirect))
+
+    assert default_handlers.wait_for(1) == [("browser", target)]
+    app.assert_stayed()
+    assert other_site.loads("/landing") == []
+    assert app.program.stderr_text() == ""
+
+
+def test_a_redirect_to_a_file_loads_nothing_and_says_so(app, default_handlers):
+    redirect = app.demo.url + "/__redirect?to=" + urllib.parse.quote("file:///etc/passwd", safe="")
+
+    app.run(click_link(redirect))
+
+    app.wait_for_stderr("kestrow: not opening a file: link\n")
+    app.assert_stayed()
+    assert default_handlers.opened() == []
+
+
+def test_a_frame_of_another_site_loads_inside_the_page(app, other_site, default_handlers):
+    app.run(f"const frame = document.createElement('iframe'); frame.src = '{other_site.server.url}/frame';"
+            "document.body.append(frame); return 1;")
+
+    assert other_site.wait_ready("/frame")["href"] == other_site.server.url + "/frame"
+    app.assert_stayed()
+    # An address that does go to the browser, to be sure the frame sent none.
+    app.run(click_link(other_site.server.url + "/landing"))
+    assert default_handlers.wait_for(1) == [("browser", other_site.server.url + "/landing")]
+    assert app.program.stderr_text() == ""
+
+
+def test_a_frame_of_another_site_cannot_take_the_main_window_elsewhere(app, other_site, default_handlers):
+    app.run(f"const frame = document.createElement('iframe'); frame.src = '{other_site.server.url}/frame';"
+            "document.body.append(frame); return 1;")
+    other_site.wait_ready("/frame")
+    address = other_site.server.url + "/landing?from=frame"
+
+    other_site.value("/frame", f"top.location = {address!r}; return 1;")
+
+    assert default_handlers.wait_for(1) == [("browser", address)]
+    app.assert_stayed()
+    assert other_site.loads("/landing") == []
+
+
+def test_a_data_frame_is_refused_with_a_line(app):
+    app.run("window.messages = []; addEventListener('message', (e) => messages.push(e.data)); return 1;")
+    add_frame = "const frame = document.createElement('iframe'); frame.{} = {!r}; document.body.append(frame); return 1;"
+    app.run(add_frame.format("src", "data:text/html,<script>parent.postMessage('data frame', '*')</script>"))
+
+    app.wait_for_stderr("kestrow: not opening a data: link\n")
+    # A frame of the page's own origin does load, and says so.
+    app.run(add_frame.format("srcdoc", "<script>parent.postMessage('own frame', '*')</script>"))
+    wait_until(lambda: app.run("return messages;"), 10, "the page's own frame to load")
+    assert app.run("return messages;") == ["own frame"]
+    app.assert_stayed()

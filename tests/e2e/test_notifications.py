@@ -1,0 +1,127 @@
+"""Notifications and the launcher badge, as the desktop sees them: what the
+notification daemon is asked to show, what a click on a notification does, and
+the launcher-entry signal."""
+
+from __future__ import annotations
+
+from desktop_services import (  # noqa: F401
+    APP_OBJECT_PATH,
+    APP_URI,
+    launcher_entry,
+    name_owner,
+    notification_daemon,
+)
+from harness import APP_ID, DEMO_TITLE, REPO, wait_until
+from scripted_pages import ScriptedPages, invoke
+
+
+def serve_demo_with_driver(demo) -> ScriptedPages:
+    """The stand-in app at "/", with the test's driver added to it."""
+    pages = ScriptedPages(demo)
+    pages.add_document("/", (REPO / "demo" / "index.html").read_text())
+    return pages
+
+
+def hide(program, display, window) -> None:
+    """Closes the main window as a user does; the program only hides it."""
+    display.close(window)
+    wait_until(lambda: not program.is_viewable(window), 10, "the main window to be hidden")
+
+
+def wait_forward(program, window) -> None:
+    wait_until(lambda: program.is_viewable(window), 10, "the main window to come back")
+    wait_until(lambda: program.active_window() == window, 10, "the main window to have the focus",
+               observe=program.active_window)
+
+
+def test_a_notification_reaches_the_desktop_and_clicking_it_opens_its_page(
+    launch, display, demo, notification_daemon
+):
+    pages = serve_demo_with_driver(demo)
+    program = launch()
+    window = program.wait_for_window(title=DEMO_TITLE)
+    demo.wait_for_report("attach")
+    pages.wait_ready("/")
+
+    pages.value("/", "document.getElementById('send-notification').click(); return 1;")
+
+    [shown] = notification_daemon.wait_for_notifications(1)
+    assert (shown.summary, shown.body) == ("Due soon", "Prepare the demo for Friday · Fri 18 Apr")
+    # GLib's freedesktop backend offers the click on the notification itself
+    # as the action "default".
+    assert "default" in shown.actions[0::2], shown.actions
+    wait_until(lambda: pages.value("/", "return document.getElementById('desktop-status').textContent"),
+               10, "the page to say what the button did")
+
+    hide(program, display, window)
+    notification_daemon.click(shown)
+
+    wait_forward(program, window)
+    command = demo.wait_for_report("command")
+    assert command["payload"] == {"open": "/tasks/7", "notification": "due-7"}
+    opened = pages.value("/", "return [location.pathname, document.querySelector('#task-detail h2').textContent];")
+    assert opened == ["/tasks/7", "Prepare the demo for Friday"]
+    assert pages.loads("/")[-1]["doc"] == pages.loads("/")[0]["doc"], "the page was loaded again"
+    assert program.stderr_text() == ""
+
+
+NOT_APP_PATHS = ["https://example.com/tasks/7", "//example.com/tasks/7", "/tasks\\7", "/" + "x" * 2048]
+
+
+def test_clicking_a_notification_without_a_page_of_the_app_only_brings_the_window_forward(
+    launch, display, demo, notification_daemon
+):
+    pages = serve_demo_with_driver(demo)
+    program = launch()
+    window = program.wait_for_window(title=DEMO_TITLE)
+    demo.wait_for_report("attach")
+    pages.wait_ready("/")
+
+    for number, path in enumerate(NOT_APP_PATHS, start=1):
+        args = {"title": f"Reminder {number}", "body": path, "path": path, "notification": f"n-{number}"}
+        assert pages.value("/", invoke("notify", args)) is None
+        shown = notification_daemon.wait_for_notifications(number)[-1]
+        assert (shown.summary, shown.body) == (f"Reminder {number}", path)
+
+        hide(program, display, window)
+        notification_daemon.click(shown)
+        wait_forward(program, window)
+
+    # The longest app path, and no notification identifier: the page is told.
+    longest = "/" + "x" * 2047
+    pages.value("/", invoke("notify", {"title": "Last", "body": "one", "path": longest}))
+    last = notification_daemon.wait_for_notifications(len(NOT_APP_PATHS) + 1)[-1]
+    notification_daemon.click(last)
+    command = demo.wait_for_report("command")
+    assert command["payload"] == {"open": longest, "notification": None}
+    program.sync()
+    assert [r["payload"] for r in demo.reports if r["kind"] == "command"] == [command["payload"]]
+    assert program.stderr_text() == ""
+
+
+def test_the_badge_count_reaches_the_launcher_and_zero_clears_it(launch, demo, launcher_entry):
+    pages = serve_demo_with_driver(demo)
+    program = launch()
+    demo.wait_for_report("attach")
+    pages.wait_ready("/")
+
+    def set_badge(count: int) -> str:
+        return pages.value("/", (
+            f"const input = document.getElementById('badge-count'); input.value = '{count}';"
+            "const status = document.getElementById('desktop-status'); status.textContent = '';"
+            "document.getElementById('set-badge').click();"
+            "while (!status.textContent) await new Promise((resume) => setTimeout(resume, 20));"
+            "return status.textContent;"))
+
+    assert set_badge(12) == "Badge set to 12."
+    assert set_badge(0) == "Badge cleared."
+
+    signals = launcher_entry.wait_for(2)
+    owner = name_owner(APP_ID)
+    for signal in signals:
+        assert (signal.sender, signal.path) == (owner, APP_OBJECT_PATH)
+    assert [s.parameters for s in signals] == [
+        (APP_URI, {"count": 12, "count-visible": True}),
+        (APP_URI, {"count": 0, "count-visible": False}),
+    ]
+    assert program.stderr_text() == ""
