@@ -49,15 +49,18 @@ class Settings:
     quiet_timeout_s: float
     disturbed_cores: float  # other processes' CPU (in cores) that spoils a run
     attempts: int  # tries per run before a disturbed one is kept, flagged
+    # Whether another program's WebKit processes spoil a run: they share the
+    # engine's libraries with the contender's and so lower its PSS.
+    foreign_engines_disturb: bool
     start_timeout_s: float = 60.0
 
 
 FULL = Settings(runs=7, settle_s=3.0, idle_s=10.0, bridge_calls=2000, warmup_calls=50, events=20,
                 viewers=200, quiet_threshold=0.15, quiet_timeout_s=120.0, disturbed_cores=0.25,
-                attempts=4)
+                attempts=4, foreign_engines_disturb=True)
 SMOKE = Settings(runs=1, settle_s=0.5, idle_s=1.0, bridge_calls=100, warmup_calls=5, events=3,
                  viewers=3, quiet_threshold=1.0, quiet_timeout_s=0.0, disturbed_cores=99.0,
-                 attempts=1, start_timeout_s=60.0)
+                 attempts=1, foreign_engines_disturb=False)
 
 
 class RunFailed(Exception):
@@ -142,7 +145,8 @@ def wait_for(started: Started, what, timeout: float):
 
 
 def wait_report(started: Started, server: BenchServer, predicate, timeout: float, after: int = 0) -> dict:
-    return wait_for(started, lambda t: server.demo.wait_for_report(predicate, timeout=t, after=after), timeout)
+    return wait_for(
+        started, lambda t: server.demo.wait_for_report(predicate, timeout=t, after=after), timeout)
 
 
 def tree_record(root: int, samples: list[machine.ProcessSample], startup_ticks: dict[int, int],
@@ -156,6 +160,10 @@ def tree_record(root: int, samples: list[machine.ProcessSample], startup_ticks: 
         record["idle_cpu_ms"] = machine.ticks_to_seconds(idle_ticks.get(sample.pid, 0)) * 1000
         records.append(record)
     return records
+
+
+def report_of_kind(*kinds: str):
+    return lambda record: record.get("kind") in kinds
 
 
 def page_config(contender: Contender, settings: Settings, mode: str) -> dict:
@@ -180,7 +188,11 @@ class Bench:
     def _own_ticks(self, extra: list[int]) -> int:
         return sum(machine.cpu_ticks(pid) for pid in {*self.own_pids, *extra})
 
-    def _other_cores(self, before: tuple[machine.SystemTimes, int], after: tuple[machine.SystemTimes, int]) -> float:
+    def _reading(self, extra: list[int]) -> tuple[machine.SystemTimes, int]:
+        return machine.system_times(), self._own_ticks(extra)
+
+    def _other_cores(self, before: tuple[machine.SystemTimes, int],
+                     after: tuple[machine.SystemTimes, int]) -> float:
         """CPU (in cores) that processes other than the bench's used between
         two readings."""
         busy = after[0].busy - before[0].busy
@@ -203,10 +215,11 @@ class Bench:
                 result["quiet_wait_s"] = round(waited, 2)
                 result["busy_before"] = round(share, 3)
             fixed = [bus.pid]
-            before = (machine.system_times(), self._own_ticks(fixed))
+            before = self._reading(fixed)
             started = Started(contender, server, self.display, bus, home, self.logs, tag)
 
-            request = wait_for(started, lambda t: server.demo.wait_for_request("/", timeout=t), s.start_timeout_s)
+            request = wait_for(started, lambda t: server.demo.wait_for_request("/", timeout=t),
+                               s.start_timeout_s)
             result["first_request_ms"] = (request.received_at - started.spawn_mono) * 1000
             load = wait_report(started, server, "bench-load", s.start_timeout_s)
             result["load_seen_ms"] = (time.monotonic() - started.spawn_mono) * 1000
@@ -221,7 +234,7 @@ class Bench:
             time.sleep(s.idle_s)
             ticks_after = machine.tree_ticks(machine.process_tree(started.pid))
             idle_ticks = {pid: ticks_after.get(pid, 0) - ticks_before.get(pid, 0) for pid in ticks_after}
-            after_idle = (machine.system_times(), self._own_ticks(fixed + list(ticks_after)))
+            after_idle = self._reading(fixed + list(ticks_after))
             result["pss_mib"] = sum(sample.pss_kib for sample in samples) / 1024
             result["private_mib"] = sum(sample.private_kib for sample in samples) / 1024
             result["foreign_engine_processes"] = len(set(machine.engine_processes()) - set(pids))
@@ -233,7 +246,7 @@ class Bench:
             server.release(GO)
             self._bridge(started, server, result)
             self._events(contender, started, server, bus, result)
-            after_all = (machine.system_times(), self._own_ticks(fixed + machine.process_tree(started.pid)))
+            after_all = self._reading(fixed + machine.process_tree(started.pid))
             result["other_cores_bridge"] = round(self._other_cores(after_idle, after_all), 3)
         finally:
             if started is not None:
@@ -313,18 +326,21 @@ class Bench:
                 server.demo.wait_for_request("/__bench/viewer", timeout=5)
             except TimeoutError:
                 outcome["available"] = False
-                outcome["reason"] = ("not available yet: window.open from the server page opens no viewer "
-                                     f"window (the page got {'a' if opened.get('handle') else 'no'} window handle "
-                                     "and the server saw no request for the viewer page)")
+                handle = "a" if opened.get("handle") else "no"
+                outcome["reason"] = (
+                    "not available yet: window.open from the server page opens no viewer window "
+                    f"(the page got {handle} window handle and the server saw no request for the "
+                    "viewer page)")
                 return outcome
             outcome["available"] = True
-            first = wait_report(started, server, lambda r: r.get("kind") in ("bench-growth-first", "bench-growth-stopped"), 60)
+            first = wait_report(started, server,
+                                report_of_kind("bench-growth-first", "bench-growth-stopped"), 60)
             if first["kind"] == "bench-growth-stopped":
                 raise RunFailed(f"the first viewer window failed: {first.get('reason')}")
             time.sleep(s.settle_s)
             after_first = machine.sample_tree(started.pid)
             server.release(GO_GROWTH)
-            done = wait_report(started, server, lambda r: r.get("kind") in ("bench-growth-done", "bench-growth-stopped"),
+            done = wait_report(started, server, report_of_kind("bench-growth-done", "bench-growth-stopped"),
                                30 + 10 * s.viewers)
             if done["kind"] == "bench-growth-stopped":
                 raise RunFailed(f"viewer window {done.get('at')} failed: {done.get('reason')}")
@@ -353,6 +369,18 @@ class Bench:
 # The whole bench
 
 
+def describe(tag: str, outcome: dict) -> str:
+    """One line on a finished run, for the log."""
+    text = (f"{tag}: first request {outcome['first_request_ms']:.0f} ms, load {outcome['load_ms']:.0f} ms, "
+            f"PSS {outcome['pss_mib']:.0f} MiB in {outcome['processes']}, "
+            f"idle CPU {outcome['idle_cpu_ms']:.0f} ms, ")
+    other = max(outcome["other_cores_start"], outcome.get("other_cores_bridge", 0.0))
+    text += f"others used {other:.2f} cores"
+    if outcome["foreign_engine_processes"]:
+        text += f", {outcome['foreign_engine_processes']} engine processes of other programs"
+    return text + (" (disturbed)" if outcome["disturbed"] else "")
+
+
 def build_contenders(args: argparse.Namespace) -> tuple[list[Contender], list[str]]:
     notes = []
     program = Path(args.program)
@@ -372,12 +400,16 @@ def build_contenders(args: argparse.Namespace) -> tuple[list[Contender], list[st
     chromium_exe = find_chromium()
     if chromium_exe:
         available["chromium"] = chromium(chromium_exe, "floor")
-    wanted = args.contenders.split(",") if args.contenders else (
-        ["kestrow", "floor"] if args.smoke else ["kestrow", "kestrow-nocomp", "floor", "floor-nocomp", "chromium"])
+    if args.contenders:
+        wanted = args.contenders.split(",")
+    elif args.smoke:
+        wanted = ["kestrow", "floor"]
+    else:
+        wanted = ["kestrow", "kestrow-nocomp", "floor", "floor-nocomp", "chromium"]
     chosen = []
     for name in wanted:
         if name == "chromium" and name not in available:
-            notes.append("chromium: not installed (apt-get install chromium, or scripts/bench --with-chromium)")
+            notes.append("chromium: not installed (scripts/bench --with-chromium installs Debian's)")
             continue
         if name not in available:
             raise SystemExit(f"unknown contender {name!r}; known: {', '.join(available)}")
@@ -394,7 +426,8 @@ def machine_facts() -> dict:
         result = subprocess.run(["dpkg-query", "-W", "-f=${Version}", name], capture_output=True, text=True)
         return result.stdout.strip() or None
 
-    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")), "?")
+    with open("/proc/cpuinfo") as cpuinfo:
+        cpu = next((line.split(":", 1)[1].strip() for line in cpuinfo if line.startswith("model name")), "?")
     return {
         "date": datetime.now(timezone.utc).isoformat(timespec="seconds"),
         "cpu": cpu,
@@ -450,7 +483,8 @@ def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(prog="scripts/bench", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--smoke", action="store_true",
-                        help="one short run of kestrow and the floor: checks the bench works, asserts no numbers")
+                        help="one short run of kestrow and the floor: checks that the bench works, "
+                        "asserts no numbers")
     parser.add_argument("--runs", type=int, help="runs per contender (default 7; 1 with --smoke)")
     parser.add_argument("--contenders", help="comma-separated: kestrow, kestrow-nocomp, kestrow-comp, "
                         "floor, floor-nocomp, chromium")
@@ -490,17 +524,10 @@ def main(argv: list[str] | None = None) -> int:
                         log(f"{tag}: failed: {error}")
                         failed = True
                         break
-                    disturbed = max(outcome["other_cores_start"], outcome.get("other_cores_bridge", 0.0))
-                    # Another program's engine processes share libraries with
-                    # the contender's and so lower its PSS.
-                    outcome["disturbed"] = disturbed > settings.disturbed_cores or (
-                        not args.smoke and outcome["foreign_engine_processes"] > 0)
-                    log(f"{tag}: first request {outcome['first_request_ms']:.0f} ms, load {outcome['load_ms']:.0f} ms, "
-                        f"PSS {outcome['pss_mib']:.0f} MiB in {outcome['processes']}, idle CPU "
-                        f"{outcome['idle_cpu_ms']:.0f} ms, others used {disturbed:.2f} cores"
-                        + (f", {outcome['foreign_engine_processes']} engine processes of other programs"
-                           if outcome["foreign_engine_processes"] else "")
-                        + (" (disturbed)" if outcome["disturbed"] else ""))
+                    other = max(outcome["other_cores_start"], outcome.get("other_cores_bridge", 0.0))
+                    outcome["disturbed"] = other > settings.disturbed_cores or (
+                        settings.foreign_engines_disturb and outcome["foreign_engine_processes"] > 0)
+                    log(describe(tag, outcome))
                     if not outcome["disturbed"] or attempt == settings.attempts:
                         entry["runs"].append(outcome)
                         break

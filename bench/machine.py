@@ -187,18 +187,5 @@ def wait_until_quiet(threshold: float, timeout: float, window: float = 1.0) -> t
             return waited, share
 
 
-class OwnCpu:
-    """CPU time of the processes that belong to the bench itself (this Python
-    process with its server threads, the X server, the window manager, the
-    session bus) plus whatever process trees it is told to watch; what the
-    machine used beyond that during a run was used by someone else."""
-
-    def __init__(self, fixed_pids: list[int]) -> None:
-        self.fixed_pids = fixed_pids
-
-    def ticks(self, extra: list[int]) -> int:
-        return sum(cpu_ticks(pid) for pid in {*self.fixed_pids, *extra})
-
-
 def ticks_to_seconds(ticks: int) -> float:
     return ticks / CLOCK_TICK

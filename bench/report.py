@@ -113,8 +113,9 @@ def format_table(results: dict) -> str:
         lines.append(f"  {name}")
         for role, figures in sorted(parts.items(), key=lambda item: -item[1]["pss_mib"]):
             lines.append(
-                f"    {role:30} {figures['pss_mib']:8.1f} MiB PSS {figures['startup_cpu_ms']:8.0f} ms CPU to load+settle"
-                f" {figures['idle_cpu_ms']:6.0f} ms CPU idle"
+                f"    {role:30} {figures['pss_mib']:8.1f} MiB PSS "
+                f"{figures['startup_cpu_ms']:8.0f} ms CPU to load+settle "
+                f"{figures['idle_cpu_ms']:6.0f} ms CPU idle"
             )
     lines.append("")
 
@@ -127,7 +128,8 @@ def format_table(results: dict) -> str:
 
 
 def format_quality(results: dict) -> str:
-    lines = ["Runs kept / discarded as disturbed, and the CPU other processes used during kept runs (cores, median)"]
+    lines = ["Runs kept / discarded as disturbed, and the CPU other processes used during the kept runs "
+             "(cores, median)"]
     for name, entry in results["contenders"].items():
         other = entry.get("other_cores_median")
         flagged = sum(1 for run in entry["runs"] if run.get("disturbed"))

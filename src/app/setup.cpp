@@ -1,5 +1,6 @@
 #include <string>
 
+#include "app/compositing.h"
 #include "app/configuration.h"
 #include "app/data_directory.h"
 #include "app/desktop.h"
@@ -19,6 +20,11 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   if (!data_directory) return tl::unexpected(data_directory.error());
   desktop.data_directory = *data_directory;
   desktop.app->use_data_directory(*data_directory);
+  CompositingFacts compositing{host::has_gpu_render_node(),
+                               host::environment_value("WEBKIT_FORCE_COMPOSITING_MODE"),
+                               host::environment_value("WEBKIT_DISABLE_COMPOSITING_MODE")};
+  if (choose_compositing(compositing) == Compositing::without_acceleration)
+    desktop.app->draw_without_acceleration();
 
   // The environment's server is for this run only and is never saved.
   Stored stored = read_stored(*data_directory);

@@ -1,5 +1,6 @@
 list(APPEND KESTROW_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/permissions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/compositing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_directory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_state.cpp
 )

@@ -168,6 +168,9 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
   auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                                 web_context_.get(), "user-content-manager",
                                                 content_manager_.get(), nullptr));
+  if (!accelerated_)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(web_view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   auto owned = std::make_unique<WebWindow>(options.label, GTK_WINDOW(gtk_window), web_view);
   WebWindow* window = owned.get();
   windows_.emplace(options.label, std::move(owned));

@@ -65,6 +65,10 @@ class Application {
   // first window is built.
   void use_data_directory(const std::filesystem::path& data_directory);
 
+  // Called by setup before the first window: web views then draw without the
+  // engine's accelerated compositing.
+  void draw_without_acceleration() { accelerated_ = false; }
+
   tl::expected<WebWindow*, std::string> build_web_window(const WebWindowOptions& options,
                                                          WebWindowHandlers handlers);
   WebWindow* window(std::string_view label) const;
@@ -100,6 +104,7 @@ class Application {
   std::vector<SignalConnection> connections_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   NotificationActionHandler notification_action_;
+  bool accelerated_ = true;
   bool set_up_ = false;
   int exit_status_ = 0;
 };

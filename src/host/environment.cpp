@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace kestrow::host {
@@ -25,6 +26,13 @@ HomeSources home_sources() {
       found->pw_dir)
     sources.user_database_home = std::string(found->pw_dir);
   return sources;
+}
+
+bool has_gpu_render_node() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  return false;
 }
 
 }  // namespace kestrow::host

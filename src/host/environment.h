@@ -14,4 +14,7 @@ std::optional<std::string> environment_value(const char* name);
 // database.
 HomeSources home_sources();
 
+// Whether the machine has a GPU the engine could render with.
+bool has_gpu_render_node();
+
 }  // namespace kestrow::host

@@ -12,6 +12,9 @@ at the moment it chooses, and tell one page load from the next.
     result = pages.run("/", 'return await kestrowDesktop.invoke("attach", {})')
     result.value  # or result.error, a string when the program refused
 
+A script that takes its page away returns a function that does it; the
+driver calls it once the script's result has been delivered.
+
 Every load of a page reports {"kind": "ready", "page", "doc", "href"}, with a
 new random "doc" per load; scripts are addressed to the latest load of a page,
 so a page that has navigated away never receives one.
@@ -75,8 +78,16 @@ _DRIVER = """
         continue;
       }
       // A job is handed out again until its result arrives; it runs once.
-      if (!results.has(job.run)) results.set(job.run, await outcome(job.source));
+      let then = null;
+      if (!results.has(job.run)) {
+        const result = await outcome(job.source);
+        // A script that leaves the page returns what does so, to be run once
+        // its result is delivered.
+        if (typeof result.value === "function") [then, result.value] = [result.value, null];
+        results.set(job.run, result);
+      }
       await send("/__result", { run: job.run, ...results.get(job.run) });
+      if (then) then();
     }
   })();
 })();
@@ -220,11 +231,11 @@ def invoke(command: str, args: object = None) -> str:
     return f"return await window.kestrowDesktop.invoke({json.dumps(command)}, {arguments});"
 
 
-def click_link(href: str, target: str | None = None) -> str:
-    """Script source: adds a link to `href` to the page and clicks it."""
-    set_target = f"link.target = {json.dumps(target)};" if target else ""
+def click_link(href: str) -> str:
+    """Script source: adds a link to `href` to the page and clicks it once the
+    script's result is delivered, since the click may take the page away."""
     return (
         "const link = document.createElement('a');"
-        f"link.href = {json.dumps(href)}; {set_target}"
-        "link.textContent = link.href; document.body.append(link); link.click(); return link.href;"
+        f"link.href = {json.dumps(href)}; link.textContent = link.href; document.body.append(link);"
+        "return () => link.click();"
     )

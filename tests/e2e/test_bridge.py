@@ -13,7 +13,7 @@ import pytest
 
 from desktop_services import default_handlers, launcher_entry, notification_daemon  # noqa: F401
 from harness import REPO, wait_until
-from scripted_pages import ScriptedPages, invoke
+from scripted_pages import ScriptedPages, click_link, invoke
 
 ATTACH_REPLY = {"version": "1.0.10", "hotkey": None, "updates": True}
 # The reply's exact text: the keys come in this order.
@@ -141,12 +141,12 @@ def test_a_page_of_the_admitted_api_origin_in_the_main_window_cannot_call_comman
     assert first["href"] == server_url + "/"
 
     # Before admission the API server is another site: the browser gets it.
-    pages.value("/", f"location.href = '{api_url}/app?before'; return 1;")
+    pages.value("/", click_link(f"{api_url}/app?before"))
     assert default_handlers.wait_for(1) == [("browser", f"{api_url}/app?before")]
     assert pages.value("/", invoke("attach", {"apiOrigin": api_url})) == ATTACH_REPLY
     assert pages.loads("/") == [first]
 
-    pages.value("/", f"location.href = '{api_url}/app'; return 1;")
+    pages.value("/", click_link(f"{api_url}/app"))
     landed = api_pages.wait_ready("/app")
     assert landed["href"] == f"{api_url}/app"
     for source, command in [

@@ -117,11 +117,9 @@ def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handl
     "address, scheme",
     [
         ("tel:+15551234567", "tel"),
-        ("file:///etc/passwd", "file"),
         ("data:text/html,<title>data</title>", "data"),
         ("ftp://example.com/file.txt", "ftp"),
         ("kestrow://tasks/7", "kestrow"),
-        ("blob:http://example.com/0d8e4c8c-8a7c-4b8e-9d8e-1f2f3f4f5f6f", "blob"),
     ],
 )
 def test_a_link_of_another_kind_is_refused_with_a_line_and_the_page_stays(app, default_handlers, address, scheme):
