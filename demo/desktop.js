@@ -62,6 +62,7 @@ export async function startDesktop({ actions, onChange, onOpen }) {
   buildActions(actions);
   try {
     state.attach = await desktop.invoke("attach", {});
+    rerender();
     report("attach", { reply: state.attach });
   } catch (error) {
     state.problem = errorText(error);

@@ -14,8 +14,9 @@
 
 namespace kestrow {
 
-tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string> launch_uris) {
-  (void)launch_uris;
+// The main window opens on the server; launch links are not mapped to pages
+// (yet), so the links the program was started with change nothing.
+tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string> /*launch_uris*/) {
   auto data_directory = kestrow::data_directory(host::home_sources(), configuration::application_id);
   if (!data_directory) return tl::unexpected(data_directory.error());
   desktop.data_directory = *data_directory;

@@ -42,8 +42,10 @@ def test_the_web_application_attaches_and_shows_what_the_program_told_it(launch,
 
     assert demo.wait_for_report("attach")["reply"] == ATTACH_REPLY
     pages.wait_ready("/")
-    panel = pages.value("/", "return document.getElementById('desktop-facts').innerText")
-    assert "1.0.10" in panel and "Not registered" in panel, panel
+    facts = "return document.getElementById('desktop-facts').innerText;"
+    panel = wait_until(lambda: (lambda text: text if "1.0.10" in text else None)(pages.value("/", facts)),
+                       10, "the panel to show the version", observe=lambda: pages.value("/", facts))
+    assert "Global hotkey\nNot registered" in panel, panel
     raw = pages.value("/", raw_call("attach", "{method: 'POST', body: '{}'}"))
     assert raw == {"status": 200, "text": ATTACH_REPLY_TEXT}
     assert [r for r in demo.reports if r["kind"] == "attach-error"] == []
