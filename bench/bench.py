@@ -486,6 +486,11 @@ def main(argv: list[str] | None = None) -> int:
                         help="one short run of kestrow and the floor: checks that the bench works, "
                         "asserts no numbers")
     parser.add_argument("--runs", type=int, help="runs per contender (default 7; 1 with --smoke)")
+    parser.add_argument("--quiet-timeout", type=float,
+                        help="longest wait for an idle machine before each start, in seconds (default 120)")
+    parser.add_argument("--attempts", type=int,
+                        help="tries of a run that other processes disturbed before it is kept, flagged "
+                        "(default 4)")
     parser.add_argument("--contenders", help="comma-separated: kestrow, kestrow-nocomp, kestrow-comp, "
                         "floor, floor-nocomp, chromium")
     parser.add_argument("--no-growth", action="store_true", help="skip the viewer-window growth part")
@@ -496,8 +501,8 @@ def main(argv: list[str] | None = None) -> int:
     args = parser.parse_args(argv)
 
     settings = SMOKE if args.smoke else FULL
-    if args.runs:
-        settings = Settings(**{**asdict(settings), "runs": args.runs})
+    overrides = {"runs": args.runs, "quiet_timeout_s": args.quiet_timeout, "attempts": args.attempts}
+    settings = Settings(**{**asdict(settings), **{k: v for k, v in overrides.items() if v is not None}})
     contenders, notes = build_contenders(args)
 
     workdir = Path(tempfile.mkdtemp(prefix="kestrow-bench-"))

@@ -228,15 +228,22 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
   if (handlers.navigation) {
     window->keep(connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         web_view, "decide-policy",
-        [navigation = std::move(handlers.navigation)](
+        [navigation = handlers.navigation](
             WebKitWebView*, WebKitPolicyDecision* decision,
             WebKitPolicyDecisionType type) -> gboolean {
           const gchar* uri = nullptr;
-          NavigationStage stage = NavigationStage::any_frame;
+          NavigationStage stage = NavigationStage::other_navigation;
           if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
             WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+            bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                            kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                            kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+            stage = followed && !webkit_navigation_action_is_redirect(action)
+                        ? NavigationStage::followed_link
+                        : NavigationStage::other_navigation;
           } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
@@ -248,6 +255,17 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
           if (navigation(uri ? uri : "", stage)) return FALSE;  // the engine's own handling
           webkit_policy_decision_ignore(decision);
           return TRUE;
+        }));
+    window->keep(connect<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
+        web_view, "load-failed",
+        [navigation = std::move(handlers.navigation)](WebKitWebView*, WebKitLoadEvent,
+                                                      gchar* uri, GError* error) -> gboolean {
+          // Loads the program stopped itself are not failures to report.
+          if (!error || error->domain == WEBKIT_POLICY_ERROR ||
+              g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+            return FALSE;
+          // Handled elsewhere: no error page replaces the page on screen.
+          return navigation(uri ? uri : "", NavigationStage::main_frame_failure) ? FALSE : TRUE;
         }));
   }
   if (handlers.document_title) {

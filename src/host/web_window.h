@@ -30,10 +30,17 @@ struct Rgba {
 enum class LoadPhase { started, finished };
 
 // The engine asks about every frame's navigations without saying which frame
-// navigates; only a response tells whether it is the main frame's page.
+// navigates; only a response, or a failure to get one, tells that it is the
+// main frame's page.
 enum class NavigationStage {
-  any_frame,           // a navigation of the main frame or of a frame in the page
-  main_frame_response, // the main frame's new page has answered, before it shows
+  // A link followed or a form sent, in the main frame or a frame in the page.
+  followed_link,
+  // Any other navigation (a frame's own load, a script, a redirect).
+  other_navigation,
+  // The main frame's new page has answered, before anything of it shows.
+  main_frame_response,
+  // The main frame's new page could not be reached.
+  main_frame_failure,
 };
 
 enum class WindowEvent { resized, close_requested, focus_gained };

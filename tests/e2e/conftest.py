@@ -34,6 +34,10 @@ from harness import (
 sys.path.insert(0, str(REPO / "demo"))
 from demo_server import DemoServer  # noqa: E402
 
+# The desktop's services as the tests stand them in: the notification daemon,
+# the launcher-entry signal and the default browser and mail client.
+from desktop_services import default_handlers, launcher_entry, notification_daemon  # noqa: E402,F401
+
 FAILURE_DIR = BUILD_DIR / "e2e-failures"
 
 # The display of the running session, for the failure hook.

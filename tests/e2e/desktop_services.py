@@ -1,16 +1,13 @@
 """Stand-ins for the desktop services the program talks to, and fixtures for
 them: the notification daemon (python-dbusmock's template), a recorder of the
 launcher-entry signal, and default handlers for web and mail addresses that
-write down what they were asked to open.
-
-Import the fixtures into a test module to use them:
-
-    from desktop_services import default_handlers, launcher_entry, notification_daemon  # noqa: F401
+write down what they were asked to open. conftest.py makes the fixtures
+(`notification_daemon`, `launcher_entry`, `default_handlers`) available to every
+test.
 """
 
 from __future__ import annotations
 
-import os
 import subprocess
 import threading
 import time
@@ -23,7 +20,7 @@ import pytest
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from harness import APP_ID, APP_OBJECT_PATH, UserHome, bus_name_has_owner, wait_until  # noqa: E402
+from harness import APP_ID, UserHome, bus_name_has_owner, wait_until  # noqa: E402
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
@@ -258,9 +255,3 @@ class DefaultHandlers:
 @pytest.fixture
 def default_handlers(home: UserHome) -> DefaultHandlers:
     return DefaultHandlers(home)
-
-
-__all__ = [
-    "APP_OBJECT_PATH", "APP_URI", "DefaultHandlers", "LAUNCHER_ENTRY", "Notification", "NotificationDaemon",
-    "SignalRecorder", "default_handlers", "launcher_entry", "name_owner", "notification_daemon",
-]

@@ -7,12 +7,11 @@ from __future__ import annotations
 
 import html
 import json
-from pathlib import Path
 
 import pytest
 
-from desktop_services import default_handlers, launcher_entry, notification_daemon  # noqa: F401
 from harness import REPO, wait_until
+from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link, invoke
 
 ATTACH_REPLY = {"version": "1.0.10", "hotkey": None, "updates": True}
@@ -96,7 +95,7 @@ def test_a_frame_of_another_origin_cannot_call_what_its_page_can(
     program.sync()
     assert len(notification_daemon.notifications()) == 1
     assert len(launcher_entry.signals) == 1
-    assert program.stderr_text() == ""
+    assert program_stderr(program) == ""
 
 
 def _srcdoc(document: str) -> str:
@@ -122,7 +121,7 @@ def test_a_frame_with_an_opaque_origin_cannot_call_commands(launch, demo, kind):
     in_frame = pages.run("frame", invoke("attach"))
     assert (in_frame.ok, in_frame.error, in_frame.error_type) == (False, refused("attach"), "string")
     assert pages.value("/", invoke("attach")) == ATTACH_REPLY
-    assert program.stderr_text() == ""
+    assert program_stderr(program) == ""
 
 
 def test_a_page_of_the_admitted_api_origin_in_the_main_window_cannot_call_commands(
@@ -159,7 +158,7 @@ def test_a_page_of_the_admitted_api_origin_in_the_main_window_cannot_call_comman
         result = api_pages.run("/app", source)
         assert (result.ok, result.error, result.error_type) == (False, refused(command), "string")
     assert default_handlers.opened() == [("browser", f"{api_url}/app?before")]
-    assert program.stderr_text() == ""
+    assert program_stderr(program) == ""
 
 
 # Calls a page of the server may make, but malformed. "args" goes through the
@@ -223,4 +222,4 @@ def test_malformed_calls_are_refused_with_an_error_and_the_program_carries_on(la
     program.sync()
     assert len(launcher_entry.signals) == 2 + len(MALFORMED_CALLS)
     assert program.running()
-    assert program.stderr_text() == ""
+    assert program_stderr(program) == ""

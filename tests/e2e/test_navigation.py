@@ -10,8 +10,8 @@ import urllib.parse
 
 import pytest
 
-from desktop_services import default_handlers  # noqa: F401
 from harness import wait_until
+from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link
 
 
@@ -39,7 +39,7 @@ class App:
         assert self.display.title(self.window) == "The app"
 
     def wait_for_stderr(self, text: str) -> None:
-        wait_until(lambda: self.program.stderr_text() == text, 10, f"standard error to read {text!r}",
+        wait_until(lambda: program_stderr(self.program) == text, 10, f"standard error to read {text!r}",
                    observe=self.program.stderr_text)
 
     def assert_own_page_still_loads(self) -> None:
@@ -77,7 +77,7 @@ def test_a_link_to_another_site_opens_in_the_browser_and_the_page_stays(app, oth
     assert other_site.loads("/landing") == []
     app.assert_own_page_still_loads()
     assert default_handlers.opened() == [("browser", address)]
-    assert app.program.stderr_text() == ""
+    assert program_stderr(app.program) == ""
 
 
 def test_a_link_to_another_site_leaves_the_pages_requests_running(app, other_site, default_handlers):
@@ -110,7 +110,7 @@ def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handl
 
     assert default_handlers.wait_for(1) == [("mail", address)]
     app.assert_stayed()
-    assert app.program.stderr_text() == ""
+    assert program_stderr(app.program) == ""
 
 
 @pytest.mark.parametrize(
@@ -140,7 +140,7 @@ def test_a_redirect_to_another_site_opens_the_browser_and_loads_nothing(app, oth
     assert default_handlers.wait_for(1) == [("browser", target)]
     app.assert_stayed()
     assert other_site.loads("/landing") == []
-    assert app.program.stderr_text() == ""
+    assert program_stderr(app.program) == ""
 
 
 def test_a_redirect_to_a_file_loads_nothing_and_says_so(app, default_handlers):
@@ -162,7 +162,7 @@ def test_a_frame_of_another_site_loads_inside_the_page(app, other_site, default_
     # An address that does go to the browser, to be sure the frame sent none.
     app.run(click_link(other_site.server.url + "/landing"))
     assert default_handlers.wait_for(1) == [("browser", other_site.server.url + "/landing")]
-    assert app.program.stderr_text() == ""
+    assert program_stderr(app.program) == ""
 
 
 def test_a_frame_of_another_site_cannot_take_the_main_window_elsewhere(app, other_site, default_handlers):

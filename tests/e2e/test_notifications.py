@@ -4,14 +4,9 @@ the launcher-entry signal."""
 
 from __future__ import annotations
 
-from desktop_services import (  # noqa: F401
-    APP_OBJECT_PATH,
-    APP_URI,
-    launcher_entry,
-    name_owner,
-    notification_daemon,
-)
-from harness import APP_ID, DEMO_TITLE, REPO, wait_until
+from desktop_services import APP_URI, name_owner
+from harness import APP_ID, APP_OBJECT_PATH, DEMO_TITLE, REPO, wait_until
+from program_output import program_stderr
 from scripted_pages import ScriptedPages, invoke
 
 
@@ -62,7 +57,7 @@ def test_a_notification_reaches_the_desktop_and_clicking_it_opens_its_page(
     opened = pages.value("/", "return [location.pathname, document.querySelector('#task-detail h2').textContent];")
     assert opened == ["/tasks/7", "Prepare the demo for Friday"]
     assert pages.loads("/")[-1]["doc"] == pages.loads("/")[0]["doc"], "the page was loaded again"
-    assert program.stderr_text() == ""
+    assert program_stderr(program) == ""
 
 
 NOT_APP_PATHS = ["https://example.com/tasks/7", "//example.com/tasks/7", "/tasks\\7", "/" + "x" * 2048]
@@ -96,7 +91,7 @@ def test_clicking_a_notification_without_a_page_of_the_app_only_brings_the_windo
     assert command["payload"] == {"open": longest, "notification": None}
     program.sync()
     assert [r["payload"] for r in demo.reports if r["kind"] == "command"] == [command["payload"]]
-    assert program.stderr_text() == ""
+    assert program_stderr(program) == ""
 
 
 def test_the_badge_count_reaches_the_launcher_and_zero_clears_it(launch, demo, launcher_entry):
@@ -124,4 +119,4 @@ def test_the_badge_count_reaches_the_launcher_and_zero_clears_it(launch, demo, l
         (APP_URI, {"count": 12, "count-visible": True}),
         (APP_URI, {"count": 0, "count-visible": False}),
     ]
-    assert program.stderr_text() == ""
+    assert program_stderr(program) == ""
