@@ -3,7 +3,7 @@
 namespace kestrow {
 
 tl::expected<std::filesystem::path, std::string> data_directory(const HomeSources& sources,
-                                                                 std::string_view application_id) {
+                                                                std::string_view application_id) {
   if (sources.xdg_data_home && !sources.xdg_data_home->empty() &&
       std::filesystem::path(*sources.xdg_data_home).is_absolute())
     return std::filesystem::path(*sources.xdg_data_home) / application_id;

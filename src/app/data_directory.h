@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-
 #include <tl/expected.hpp>
 
 namespace kestrow {
@@ -18,6 +17,6 @@ struct HomeSources {
 };
 
 tl::expected<std::filesystem::path, std::string> data_directory(const HomeSources& sources,
-                                                                 std::string_view application_id);
+                                                                std::string_view application_id);
 
 }  // namespace kestrow

@@ -12,21 +12,24 @@ namespace kestrow {
 int run(int argc, char** argv) {
   Desktop desktop;
   host::ApplicationHooks hooks{
-      .setup = [&desktop](host::Application&, std::vector<std::string> launch_uris) {
-        return setup(desktop, std::move(launch_uris));
-      },
+      .setup =
+          [&desktop](host::Application&, std::vector<std::string> launch_uris) {
+            return setup(desktop, std::move(launch_uris));
+          },
       // A second launch while the program runs is how a user asks for it
       // back; with a window on screen there is nothing to bring back.
-      .reopen = [&desktop](host::Application& app) {
-        if (!app.has_visible_window()) bring_main_forward(desktop);
-      },
-      .window_event = [&desktop](host::Application&, host::WebWindow& window,
-                                 host::WindowEvent event) {
-        return handle_window_event(desktop, window, event);
-      },
-      .command = [&desktop](host::CommandCall call, host::CommandResponder respond) {
-        handle_command(desktop, std::move(call), std::move(respond));
-      },
+      .reopen =
+          [&desktop](host::Application& app) {
+            if (!app.has_visible_window()) bring_main_forward(desktop);
+          },
+      .window_event =
+          [&desktop](host::Application&, host::WebWindow& window, host::WindowEvent event) {
+            return handle_window_event(desktop, window, event);
+          },
+      .command =
+          [&desktop](host::CommandCall call, host::CommandResponder respond) {
+            handle_command(desktop, std::move(call), std::move(respond));
+          },
   };
   auto app = host::Application::build(std::string(configuration::application_id), std::move(hooks));
   if (!app) {

@@ -17,7 +17,8 @@ namespace kestrow {
 // The main window opens on the server; launch links are not mapped to pages
 // (yet), so the links the program was started with change nothing.
 tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string> /*launch_uris*/) {
-  auto data_directory = kestrow::data_directory(host::home_sources(), configuration::application_id);
+  auto data_directory =
+      kestrow::data_directory(host::home_sources(), configuration::application_id);
   if (!data_directory) return tl::unexpected(data_directory.error());
   desktop.data_directory = *data_directory;
   desktop.app->use_data_directory(*data_directory);
@@ -30,9 +31,9 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   // The environment's server is for this run only and is never saved.
   Stored stored = read_stored(*data_directory);
   std::optional<std::string> from_environment = host::environment_value("KESTROW_DESKTOP_URL");
-  url::Url server = resolve_server(from_environment ? std::optional<std::string_view>(*from_environment)
-                                                    : std::nullopt,
-                                   stored, build::default_server);
+  url::Url server = resolve_server(
+      from_environment ? std::optional<std::string_view>(*from_environment) : std::nullopt, stored,
+      build::default_server);
 
   install_notification_tap_handler(desktop);
 

@@ -1,8 +1,7 @@
 #include "app/window_state.h"
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace kestrow {

@@ -1,13 +1,12 @@
 #include "host/application.h"
 
-#include <gtk/gtk.h>
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-
-#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "host/bridge_script.h"
 
@@ -124,8 +123,8 @@ void Application::on_activate(std::vector<std::string> uris) {
     return;
   }
   set_up_ = true;
-  auto result = hooks_.setup ? hooks_.setup(*this, std::move(uris))
-                             : tl::expected<void, std::string>{};
+  auto result =
+      hooks_.setup ? hooks_.setup(*this, std::move(uris)) : tl::expected<void, std::string>{};
   if (!result) {
     std::fprintf(stderr, "kestrow: couldn't start: %s\n", result.error().c_str());
     exit_status_ = 1;
@@ -139,9 +138,9 @@ void Application::use_data_directory(const std::filesystem::path& data_directory
   web_context_ = make_web_context(data_directory, application_id_);
 
   content_manager_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  WebKitUserScript* script = webkit_user_script_new(
-      bridge_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), script);
   webkit_user_script_unref(script);
 
@@ -158,16 +157,16 @@ void Application::use_data_directory(const std::filesystem::path& data_directory
       });
 }
 
-tl::expected<WebWindow*, std::string> Application::build_web_window(
-    const WebWindowOptions& options, WebWindowHandlers handlers) {
+tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWindowOptions& options,
+                                                                    WebWindowHandlers handlers) {
   if (!web_context_) return tl::unexpected(std::string("the web context is not ready"));
   if (windows_.contains(options.label))
     return tl::unexpected("a window labelled " + options.label + " already exists");
 
   GtkWidget* gtk_window = gtk_application_window_new(gtk_application_.get());
-  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                web_context_.get(), "user-content-manager",
-                                                content_manager_.get(), nullptr));
+  auto* web_view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                   "user-content-manager", content_manager_.get(), nullptr));
   if (!accelerated_)
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(web_view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -219,23 +218,21 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
       }));
   // Lives as long as the GtkWindow: it is what takes the window out of the
   // registry, so it must outlive the WebWindow's own connections.
-  connect<void(GtkWidget*)>(gtk_window, "destroy",
-                            [self, label = options.label](GtkWidget*) {
-                              self->on_window_destroyed(label);
-                            })
-      .detach();
+  connect<void(GtkWidget*)>(gtk_window, "destroy", [self, label = options.label](GtkWidget*) {
+    self->on_window_destroyed(label);
+  }).detach();
 
   if (handlers.navigation) {
     window->keep(connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
         web_view, "decide-policy",
-        [navigation = handlers.navigation](
-            WebKitWebView*, WebKitPolicyDecision* decision,
-            WebKitPolicyDecisionType type) -> gboolean {
+        [navigation = handlers.navigation](WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type) -> gboolean {
           const gchar* uri = nullptr;
           NavigationStage stage = NavigationStage::other_navigation;
           if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
             bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
@@ -246,7 +243,8 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
                         : NavigationStage::other_navigation;
           } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+            if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
+              return FALSE;
             uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
             stage = NavigationStage::main_frame_response;
           } else {
@@ -258,8 +256,8 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(
         }));
     window->keep(connect<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
         web_view, "load-failed",
-        [navigation = std::move(handlers.navigation)](WebKitWebView*, WebKitLoadEvent,
-                                                      gchar* uri, GError* error) -> gboolean {
+        [navigation = std::move(handlers.navigation)](WebKitWebView*, WebKitLoadEvent, gchar* uri,
+                                                      GError* error) -> gboolean {
           // Loads the program stopped itself are not failures to report.
           if (!error || error->domain == WEBKIT_POLICY_ERROR ||
               g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
@@ -310,8 +308,8 @@ void Application::emit(std::string_view label, const std::string& event,
                        const std::string& payload_json) {
   WebWindow* target = window(label);
   if (!target || !target->has_listener(event)) return;
-  std::string script = "window.__kestrowDesktopDeliver(" + nlohmann::json(event).dump() + ", " +
-                       payload_json + ")";
+  std::string script =
+      "window.__kestrowDesktopDeliver(" + nlohmann::json(event).dump() + ", " + payload_json + ")";
   target->evaluate_script(script);
 }
 
@@ -346,11 +344,10 @@ tl::expected<void, std::string> Application::set_badge(std::uint32_t count) {
   g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count != 0));
   std::string app_uri = "application://" + application_id_ + ".desktop";
   GUniquePtr<GError> error;
-  if (!g_dbus_connection_emit_signal(connection, nullptr,
-                                     g_application_get_dbus_object_path(application),
-                                     "com.canonical.Unity.LauncherEntry", "Update",
-                                     g_variant_new("(sa{sv})", app_uri.c_str(), &properties),
-                                     GErrorOut(error)))
+  if (!g_dbus_connection_emit_signal(
+          connection, nullptr, g_application_get_dbus_object_path(application),
+          "com.canonical.Unity.LauncherEntry", "Update",
+          g_variant_new("(sa{sv})", app_uri.c_str(), &properties), GErrorOut(error)))
     return tl::unexpected(std::string(error->message));
   return {};
 }

@@ -11,9 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "app/window_state.h"
 #include "host/command_bridge.h"

@@ -80,13 +80,12 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   GUniquePtr<gchar> command(g_uri_unescape_string(path && *path == '/' ? path + 1 : "", nullptr));
   if (!command) return refuse("the command name is malformed");
 
-  CommandCall call{command.get(), window->label(), origin, header(headers, "Referer"),
+  CommandCall call{command.get(),    window->label(), origin, header(headers, "Referer"),
                    std::move(*body), window};
   auto pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
   try {
-    bridge.handler(std::move(call), [pending, origin](CommandReply reply) {
-      finish(pending.get(), origin, reply);
-    });
+    bridge.handler(std::move(call),
+                   [pending, origin](CommandReply reply) { finish(pending.get(), origin, reply); });
   } catch (const std::exception& error) {
     refuse("the command failed");
   }

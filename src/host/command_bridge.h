@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-
 #include <tl/expected.hpp>
 
 typedef struct _WebKitWebContext WebKitWebContext;

@@ -23,7 +23,9 @@ gboolean run_work(gpointer data) noexcept {
   return G_SOURCE_REMOVE;
 }
 
-void free_work(gpointer data) noexcept { std::unique_ptr<Work> owned(static_cast<Work*>(data)); }
+void free_work(gpointer data) noexcept {
+  std::unique_ptr<Work> owned(static_cast<Work*>(data));
+}
 
 }  // namespace
 

@@ -99,13 +99,14 @@ struct SignalTrampoline<Result(Args...)> {
 // connect<gboolean(GtkWidget*, GdkEvent*)>(window, "delete-event", handler):
 // the signature names the signal's C arguments without the trailing user data.
 template <typename Signature, typename Instance, typename Callable>
-  requires std::is_constructible_v<std::function<Signature>, Callable>
-[[nodiscard]] SignalConnection connect(Instance* instance, const char* signal, Callable&& callable) {
+requires std::is_constructible_v<std::function<Signature>, Callable>
+[[nodiscard]] SignalConnection connect(Instance* instance, const char* signal,
+                                       Callable&& callable) {
   using Trampoline = detail::SignalTrampoline<Signature>;
   auto handler = std::make_unique<typename Trampoline::Handler>(std::forward<Callable>(callable));
-  gulong id = g_signal_connect_data(instance, signal,
-                                    reinterpret_cast<GCallback>(&Trampoline::call),
-                                    handler.release(), &Trampoline::destroy, GConnectFlags{});
+  gulong id =
+      g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(&Trampoline::call),
+                            handler.release(), &Trampoline::destroy, GConnectFlags{});
   return SignalConnection(instance, id);
 }
 

@@ -14,20 +14,30 @@ WebWindow::WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_vi
 
 WebWindow::~WebWindow() = default;
 
-void WebWindow::show() { gtk_widget_show(GTK_WIDGET(window_.get())); }
+void WebWindow::show() {
+  gtk_widget_show(GTK_WIDGET(window_.get()));
+}
 
-void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_.get())); }
+void WebWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_.get()));
+}
 
-void WebWindow::unminimize() { gtk_window_deiconify(window_.get()); }
+void WebWindow::unminimize() {
+  gtk_window_deiconify(window_.get());
+}
 
-void WebWindow::focus() { gtk_window_present(window_.get()); }
+void WebWindow::focus() {
+  gtk_window_present(window_.get());
+}
 
 bool WebWindow::is_visible() const {
   return gtk_widget_get_mapped(GTK_WIDGET(window_.get())) &&
          (window_state_flags_ & GDK_WINDOW_STATE_ICONIFIED) == 0;
 }
 
-bool WebWindow::is_mapped() const { return gtk_widget_get_mapped(GTK_WIDGET(window_.get())); }
+bool WebWindow::is_mapped() const {
+  return gtk_widget_get_mapped(GTK_WIDGET(window_.get()));
+}
 
 bool WebWindow::is_fullscreen() const {
   return (window_state_flags_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
@@ -37,7 +47,9 @@ void WebWindow::set_title(const std::string& title) {
   gtk_window_set_title(window_.get(), title.c_str());
 }
 
-void WebWindow::close() { gtk_window_close(window_.get()); }
+void WebWindow::close() {
+  gtk_window_close(window_.get());
+}
 
 void WebWindow::start_dragging() {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_.get()));
@@ -65,11 +77,13 @@ void WebWindow::load_uri(const std::string& uri) {
 
 void WebWindow::evaluate_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(web_view_.get(), script.c_str(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
-void WebWindow::set_zoom(double zoom) { webkit_web_view_set_zoom_level(web_view_.get(), zoom); }
+void WebWindow::set_zoom(double zoom) {
+  webkit_web_view_set_zoom_level(web_view_.get(), zoom);
+}
 
 bool WebWindow::set_background(Rgba colour) {
   auto to_byte = [](double channel) { return static_cast<int>(channel * 255.0 + 0.5); };
@@ -135,6 +149,8 @@ void WebWindow::remove_listener(const std::string& event, std::uint32_t id) {
   }
 }
 
-bool WebWindow::has_listener(const std::string& event) const { return listeners_.contains(event); }
+bool WebWindow::has_listener(const std::string& event) const {
+  return listeners_.contains(event);
+}
 
 }  // namespace kestrow::host

@@ -5,8 +5,8 @@
 namespace kestrow {
 
 // The page-zoom levels of the main window, ascending; 1.0 is 100 %.
-inline constexpr std::array<double, 13> zoom_levels{
-    0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+inline constexpr std::array<double, 13> zoom_levels{0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                                    1.25, 1.5,  1.75, 2.0, 2.5, 3.0};
 
 // Zoom factors are compared with this tolerance, so that a factor that went
 // through arithmetic or a round trip through text still counts as its level.

@@ -1,23 +1,24 @@
 #include "server/server_address.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace kestrow {
 
 namespace {
 
 std::string not_a_web_address(std::string_view entry) {
-  return "\u201C" + std::string(entry) + "\u201D isn't a web address, like " + std::string(example_server_address) +
-         ".";
+  return "\u201C" + std::string(entry) + "\u201D isn't a web address, like " +
+         std::string(example_server_address) + ".";
 }
 
 std::string without_a_path() {
-  return "Enter the server's address without a path, like " + std::string(example_server_address) + ".";
+  return "Enter the server's address without a path, like " + std::string(example_server_address) +
+         ".";
 }
 
 // Calls the function with the start, the end and the value of each code
@@ -25,7 +26,8 @@ std::string without_a_path() {
 // Returns false when the text is too long for ICU's 32-bit indexes.
 template <typename Visit>
 bool for_each_code_point(std::string_view text, Visit visit) {
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    return false;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int32_t>(text.size());
   std::int32_t index = 0;
@@ -40,8 +42,8 @@ bool for_each_code_point(std::string_view text, Visit visit) {
 
 bool is_valid_utf8(std::string_view text) {
   bool valid = true;
-  const bool walked =
-      for_each_code_point(text, [&](std::size_t, std::size_t, UChar32 code_point) { valid &= code_point >= 0; });
+  const bool walked = for_each_code_point(
+      text, [&](std::size_t, std::size_t, UChar32 code_point) { valid &= code_point >= 0; });
   return walked && valid;
 }
 
@@ -50,11 +52,12 @@ bool is_valid_utf8(std::string_view text) {
 std::string_view trim_white_space(std::string_view text) {
   std::optional<std::size_t> first_kept;
   std::size_t end_kept = 0;
-  const bool walked = for_each_code_point(text, [&](std::size_t start, std::size_t end, UChar32 code_point) {
-    if (code_point >= 0 && u_isUWhiteSpace(code_point)) return;
-    if (!first_kept) first_kept = start;
-    end_kept = end;
-  });
+  const bool walked =
+      for_each_code_point(text, [&](std::size_t start, std::size_t end, UChar32 code_point) {
+        if (code_point >= 0 && u_isUWhiteSpace(code_point)) return;
+        if (!first_kept) first_kept = start;
+        end_kept = end;
+      });
   if (!walked) return text;
   if (!first_kept) return {};
   return text.substr(*first_kept, end_kept - *first_kept);
@@ -62,7 +65,8 @@ std::string_view trim_white_space(std::string_view text) {
 
 // Plain http is safe only where the traffic never leaves the machine.
 bool is_loopback_host(std::string_view host) {
-  return host == "localhost" || host == "127.0.0.1" || host == "[::1]" || host.ends_with(".localhost");
+  return host == "localhost" || host == "127.0.0.1" || host == "[::1]" ||
+         host.ends_with(".localhost");
 }
 
 }  // namespace
@@ -72,8 +76,9 @@ tl::expected<url::Url, std::string> parse_server_address(std::string_view text) 
   while (entry.ends_with('/')) entry.remove_suffix(1);
   if (entry.empty()) return tl::unexpected(std::string("Enter the server's address."));
 
-  const std::string candidate =
-      entry.find("://") == std::string_view::npos ? "https://" + std::string(entry) : std::string(entry);
+  const std::string candidate = entry.find("://") == std::string_view::npos
+                                    ? "https://" + std::string(entry)
+                                    : std::string(entry);
   auto address = url::parse(candidate);
   if (!address || !address->host) return tl::unexpected(not_a_web_address(entry));
   if (address->scheme == "http") {
@@ -83,7 +88,8 @@ tl::expected<url::Url, std::string> parse_server_address(std::string_view text) 
   } else if (address->scheme != "https") {
     return tl::unexpected(not_a_web_address(entry));
   }
-  if (address->pathname() != "/" || address->query || address->fragment) return tl::unexpected(without_a_path());
+  if (address->pathname() != "/" || address->query || address->fragment)
+    return tl::unexpected(without_a_path());
   if (address->has_credentials()) return tl::unexpected(not_a_web_address(entry));
   return std::move(*address);
 }

@@ -1,21 +1,20 @@
 #include "server/settings_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include "menu/zoom_ladder.h"
 
@@ -167,7 +166,8 @@ std::string zoom_text(double zoom) {
   const double magnitude = std::abs(zoom);
   const bool plain = magnitude == 0.0 || (magnitude >= 1e-5 && magnitude < 1e16);
   std::array<char, 64> buffer{};
-  const auto end = plain ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), zoom, std::chars_format::fixed)
+  const auto end = plain ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), zoom,
+                                         std::chars_format::fixed)
                          : std::to_chars(buffer.data(), buffer.data() + buffer.size(), zoom);
   std::string text(buffer.data(), end.ptr);
   // A whole number keeps ".0" so that the file says it holds a factor, not a count.
@@ -180,9 +180,10 @@ std::string zoom_text(double zoom) {
 tl::expected<std::pair<FileDescriptor, std::string>, std::string> create_temporary(int folder) {
   static std::atomic<std::uint64_t> counter{0};
   for (;;) {
-    std::string name = "." + std::string(settings_file_name) + "." + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter.fetch_add(1));
-    FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    std::string name = "." + std::string(settings_file_name) + "." + std::to_string(::getpid()) +
+                       "-" + std::to_string(counter.fetch_add(1));
+    FileDescriptor file(
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.is_open()) return std::pair{std::move(file), std::move(name)};
     // A name left behind by an earlier process with the same id: take the next one.
     if (errno != EEXIST) return os_error(errno);
@@ -207,15 +208,16 @@ tl::expected<void, std::string> write_all_and_sync(FileDescriptor file, std::str
 // the old content or the whole new content, even after a crash, a full disk
 // or a power cut part-way: the bytes go to a file of their own that is
 // flushed to the disk before a rename puts it in place.
-tl::expected<void, std::string> replace_file(const std::filesystem::path& folder_path, std::string_view name,
-                                             std::string_view bytes) {
+tl::expected<void, std::string> replace_file(const std::filesystem::path& folder_path,
+                                             std::string_view name, std::string_view bytes) {
   FileDescriptor folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.is_open()) return os_error(errno);
   auto temporary = create_temporary(folder.get());
   if (!temporary) return tl::unexpected(temporary.error());
   auto& [file, temporary_name] = *temporary;
   auto written = write_all_and_sync(std::move(file), bytes);
-  if (written && ::renameat(folder.get(), temporary_name.c_str(), folder.get(), std::string(name).c_str()) != 0) {
+  if (written && ::renameat(folder.get(), temporary_name.c_str(), folder.get(),
+                            std::string(name).c_str()) != 0) {
     written = os_error(errno);
   }
   if (!written) {
@@ -239,7 +241,8 @@ Stored parse_stored(std::string_view bytes) {
   // The parser checks that strings are valid UTF-8 and, outside strings,
   // accepts nothing but ASCII; strict parsing refuses trailing text.
   StoredReader reader;
-  if (!json::sax_parse(bytes.begin(), bytes.end(), &reader, json::input_format_t::json, true)) return {};
+  if (!json::sax_parse(bytes.begin(), bytes.end(), &reader, json::input_format_t::json, true))
+    return {};
   return reader.take();
 }
 
@@ -253,7 +256,8 @@ std::string serialize_stored(const Stored& stored) {
   std::string text = "{\n  \"url\": ";
   // Replacing invalid UTF-8 keeps the writer total; the program only ever
   // saves ASCII addresses.
-  text += stored.url ? json(*stored.url).dump(-1, ' ', false, json::error_handler_t::replace) : "null";
+  text +=
+      stored.url ? json(*stored.url).dump(-1, ' ', false, json::error_handler_t::replace) : "null";
   if (stored.zoom) {
     text += ",\n  \"zoom\": ";
     text += zoom_text(*stored.zoom);
@@ -262,7 +266,8 @@ std::string serialize_stored(const Stored& stored) {
   return text;
 }
 
-tl::expected<void, std::string> write_stored(const std::filesystem::path& data_dir, const Stored& stored) {
+tl::expected<void, std::string> write_stored(const std::filesystem::path& data_dir,
+                                             const Stored& stored) {
   std::error_code error;
   std::filesystem::create_directories(data_dir, error);
   if (error) return tl::unexpected(error.message());
@@ -273,6 +278,8 @@ double initial_zoom(const Stored& stored) {
   return stored.zoom && is_zoom_level(*stored.zoom) ? *stored.zoom : 1.0;
 }
 
-double initial_zoom(const std::filesystem::path& data_dir) { return initial_zoom(read_stored(data_dir)); }
+double initial_zoom(const std::filesystem::path& data_dir) {
+  return initial_zoom(read_stored(data_dir));
+}
 
 }  // namespace kestrow

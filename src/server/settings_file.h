@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
 #include <tl/expected.hpp>
 
 namespace kestrow {
@@ -39,7 +38,8 @@ std::string serialize_stored(const Stored& stored);
 // when missing. The new file replaces the old one in a single rename, so a
 // failure part-way leaves the old file as it was. The error is the operating
 // system's message text.
-tl::expected<void, std::string> write_stored(const std::filesystem::path& data_dir, const Stored& stored);
+tl::expected<void, std::string> write_stored(const std::filesystem::path& data_dir,
+                                             const Stored& stored);
 
 // The zoom factor the main window starts with: the saved factor when it is
 // one of the zoom levels, otherwise 1.0.

@@ -20,8 +20,8 @@ namespace kestrow::url {
 // "null" origin must never match a grant or a list of trusted origins.
 struct Origin {
   bool opaque = true;
-  std::string scheme;               // tuple only, lower case
-  std::string host;                 // tuple only, serialised host
+  std::string scheme;                 // tuple only, lower case
+  std::string host;                   // tuple only, serialised host
   std::optional<std::uint16_t> port;  // tuple only; absent for the default port
 
   // "scheme://host[:port]", or "null" when opaque.
@@ -47,7 +47,7 @@ struct Url {
 
   // The serialisation, and the components of the Standard's URL API.
   std::string href(bool exclude_fragment = false) const;
-  std::string protocol() const;  // "https:"
+  std::string protocol() const;       // "https:"
   std::string host_and_port() const;  // API "host"
   std::string hostname() const;
   std::string port_text() const;

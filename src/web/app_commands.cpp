@@ -58,47 +58,46 @@ void handle_command(Desktop& desktop, host::CommandCall call, host::CommandRespo
   if (!arguments) return respond(tl::unexpected(arguments.error()));
 
   host::WebWindow& window = *call.window;
-  std::visit(
-      Overloaded{
-          [&](const AttachArguments& args) { attach(desktop, args, respond); },
-          [&](const NotifyArguments& args) { notify(desktop, args, respond); },
-          [&](const SetBadgeArguments& args) { set_badge(desktop, args, respond); },
-          [&](const ListenArguments& args) {
-            respond(std::to_string(window.add_listener(args.event)));
-          },
-          [&](const UnlistenArguments& args) {
-            window.remove_listener(args.event, args.id);
-            respond(json_null);
-          },
-          [&](const CloseWindowArguments&) {
-            window.close();
-            respond(json_null);
-          },
-          [&](const StartDraggingArguments&) {
-            window.start_dragging();
-            respond(json_null);
-          },
-          [&](const ToggleMaximizeArguments&) {
-            window.toggle_maximize();
-            respond(json_null);
-          },
-          [&](const auto&) {
-            respond(tl::unexpected("command " + call.command + " is not available"));
-          },
-      },
-      *arguments);
+  std::visit(Overloaded{
+                 [&](const AttachArguments& args) { attach(desktop, args, respond); },
+                 [&](const NotifyArguments& args) { notify(desktop, args, respond); },
+                 [&](const SetBadgeArguments& args) { set_badge(desktop, args, respond); },
+                 [&](const ListenArguments& args) {
+                   respond(std::to_string(window.add_listener(args.event)));
+                 },
+                 [&](const UnlistenArguments& args) {
+                   window.remove_listener(args.event, args.id);
+                   respond(json_null);
+                 },
+                 [&](const CloseWindowArguments&) {
+                   window.close();
+                   respond(json_null);
+                 },
+                 [&](const StartDraggingArguments&) {
+                   window.start_dragging();
+                   respond(json_null);
+                 },
+                 [&](const ToggleMaximizeArguments&) {
+                   window.toggle_maximize();
+                   respond(json_null);
+                 },
+                 [&](const auto&) {
+                   respond(tl::unexpected("command " + call.command + " is not available"));
+                 },
+             },
+             *arguments);
 }
 
 void install_notification_tap_handler(Desktop& desktop) {
-  desktop.app->set_notification_action_handler(
-      [&desktop](host::Application& app, const std::string& action,
-                 host::NotificationExtras extras) {
-        NotificationTap tap = decide_notification_tap(action, extras);
-        if (!tap.bring_main_forward) return;
-        bring_main_forward(desktop);
-        if (tap.command_payload)
-          app.emit(main_window_label, std::string(command_event), tap.command_payload->dump());
-      });
+  desktop.app->set_notification_action_handler([&desktop](host::Application& app,
+                                                          const std::string& action,
+                                                          host::NotificationExtras extras) {
+    NotificationTap tap = decide_notification_tap(action, extras);
+    if (!tap.bring_main_forward) return;
+    bring_main_forward(desktop);
+    if (tap.command_payload)
+      app.emit(main_window_label, std::string(command_event), tap.command_payload->dump());
+  });
 }
 
 }  // namespace kestrow

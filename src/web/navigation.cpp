@@ -8,8 +8,7 @@
 
 namespace kestrow {
 
-bool navigation_allowed(Desktop& desktop, const std::string& address,
-                        host::NavigationStage stage) {
+bool navigation_allowed(Desktop& desktop, const std::string& address, host::NavigationStage stage) {
   NavigationDecision decision = decide_navigation(address, shell(desktop).app_origins.snapshot());
   switch (decision.action) {
     case NavigationAction::load:

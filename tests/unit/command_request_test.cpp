@@ -48,15 +48,15 @@ TEST(AcceptCommandRequest, ChecksTheGrantBeforeTheArguments) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "command `set_badge` not allowed");
 
-  auto malformed = accept_command_request(
-      grants, CommandRequest{"set_badge", "main", "https://app.example.com", std::nullopt,
-                             "{\"count\": -1}"});
+  auto malformed =
+      accept_command_request(grants, CommandRequest{"set_badge", "main", "https://app.example.com",
+                                                    std::nullopt, "{\"count\": -1}"});
   ASSERT_FALSE(malformed);
   EXPECT_NE(malformed.error().find("count"), std::string::npos);
 
-  auto accepted = accept_command_request(
-      grants, CommandRequest{"set_badge", "main", "https://app.example.com", std::nullopt,
-                             "{\"count\": 12}"});
+  auto accepted =
+      accept_command_request(grants, CommandRequest{"set_badge", "main", "https://app.example.com",
+                                                    std::nullopt, "{\"count\": 12}"});
   ASSERT_TRUE(accepted);
   EXPECT_EQ(std::get<SetBadgeArguments>(*accepted).count, 12u);
 }

@@ -1,10 +1,10 @@
 #include "server/server_address.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "build_settings.h"
 
@@ -15,10 +15,12 @@ using namespace std::literals;
 
 const std::string enter_address = "Enter the server's address.";
 const std::string use_https = "Use https:// (plain http:// only works for localhost).";
-const std::string without_path = "Enter the server's address without a path, like https://kestrow.example.com.";
+const std::string without_path =
+    "Enter the server's address without a path, like https://kestrow.example.com.";
 
 std::string not_a_web_address(std::string_view entry) {
-  return "\u201C" + std::string(entry) + "\u201D isn't a web address, like https://kestrow.example.com.";
+  return "\u201C" + std::string(entry) +
+         "\u201D isn't a web address, like https://kestrow.example.com.";
 }
 
 TEST(ParseServerAddress, AcceptsServerAddressesAndExplainsTheRest) {
@@ -69,8 +71,10 @@ TEST(ParseServerAddress, AcceptsServerAddressesAndExplainsTheRest) {
       // Not a web address: the message quotes the entry as trimmed.
       {"ftp://example-host.test", not_a_web_address("ftp://example-host.test"), false},
       {"\tftp://example-host.test//  ", not_a_web_address("ftp://example-host.test"), false},
-      {"https://user:secret@example-host.test", not_a_web_address("https://user:secret@example-host.test"), false},
-      {"https://:secret@example-host.test", not_a_web_address("https://:secret@example-host.test"), false},
+      {"https://user:secret@example-host.test",
+       not_a_web_address("https://user:secret@example-host.test"), false},
+      {"https://:secret@example-host.test", not_a_web_address("https://:secret@example-host.test"),
+       false},
       {"http://user@localhost:3000", not_a_web_address("http://user@localhost:3000"), false},
       {"mailto:someone", not_a_web_address("mailto:someone"), false},
       {"javascript:alert(1)", not_a_web_address("javascript:alert(1)"), false},
@@ -157,8 +161,10 @@ TEST(ResolveServer, PrefersEnvironmentThenSavedThenDefault) {
       {env_absent, saved_absent, "https://default-host.test"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.environment.value_or("(absent)")) + " / " + c.stored.url.value_or("(absent)"));
-    EXPECT_EQ(bare_form(resolve_server(c.environment, c.stored, "https://default-host.test")), c.expected);
+    SCOPED_TRACE(std::string(c.environment.value_or("(absent)")) + " / " +
+                 c.stored.url.value_or("(absent)"));
+    EXPECT_EQ(bare_form(resolve_server(c.environment, c.stored, "https://default-host.test")),
+              c.expected);
   }
 }
 
@@ -168,7 +174,8 @@ TEST(ResolveServer, BuildDefaultIsABareServerAddress) {
   const auto address = parse_server_address(build::default_server);
   ASSERT_TRUE(address) << address.error();
   EXPECT_EQ(bare_form(*address), build::default_server);
-  EXPECT_EQ(bare_form(resolve_server(std::nullopt, Stored{}, build::default_server)), build::default_server);
+  EXPECT_EQ(bare_form(resolve_server(std::nullopt, Stored{}, build::default_server)),
+            build::default_server);
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 #include "server/settings_file.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -11,14 +18,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "menu/zoom_ladder.h"
 
@@ -67,7 +66,8 @@ class SettingsFolder : public testing::Test {
 
   static std::set<std::string> names_in(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
     return names;
   }
 
@@ -91,21 +91,31 @@ TEST(SerializeStored, WritesExactBytes) {
   };
   const Case cases[] = {
       {"nothing saved", std::nullopt, std::nullopt, "{\n  \"url\": null\n}"},
-      {"url only", "https://example-host.test", std::nullopt, "{\n  \"url\": \"https://example-host.test\"\n}"},
-      {"url and zoom", "http://localhost:3000", 1.25, "{\n  \"url\": \"http://localhost:3000\",\n  \"zoom\": 1.25\n}"},
+      {"url only", "https://example-host.test", std::nullopt,
+       "{\n  \"url\": \"https://example-host.test\"\n}"},
+      {"url and zoom", "http://localhost:3000", 1.25,
+       "{\n  \"url\": \"http://localhost:3000\",\n  \"zoom\": 1.25\n}"},
       {"zoom only", std::nullopt, 0.67, "{\n  \"url\": null,\n  \"zoom\": 0.67\n}"},
-      {"quotes and backslashes escaped", "a\"b\\c/d", std::nullopt, "{\n  \"url\": \"a\\\"b\\\\c/d\"\n}"},
-      {"non-ASCII kept as UTF-8", "https://b\xC3\xBC" "cher.example/\xE2\x80\x9C", std::nullopt,
-       "{\n  \"url\": \"https://b\xC3\xBC" "cher.example/\xE2\x80\x9C\"\n}"},
+      {"quotes and backslashes escaped", "a\"b\\c/d", std::nullopt,
+       "{\n  \"url\": \"a\\\"b\\\\c/d\"\n}"},
+      {"non-ASCII kept as UTF-8",
+       "https://b\xC3\xBC"
+       "cher.example/\xE2\x80\x9C",
+       std::nullopt,
+       "{\n  \"url\": \"https://b\xC3\xBC"
+       "cher.example/\xE2\x80\x9C\"\n}"},
       {"control characters escaped", "\n\t\r\b\f\x01\x1F\x7F", std::nullopt,
        "{\n  \"url\": \"\\n\\t\\r\\b\\f\\u0001\\u001f\x7F\"\n}"},
       {"NUL escaped", "a\0b"sv, std::nullopt, "{\n  \"url\": \"a\\u0000b\"\n}"},
       {"invalid UTF-8 replaced", "a\xFF", std::nullopt, "{\n  \"url\": \"a\xEF\xBF\xBD\"\n}"},
       {"whole number keeps .0", std::nullopt, 2.0, "{\n  \"url\": null,\n  \"zoom\": 2.0\n}"},
       {"one", std::nullopt, 1.0, "{\n  \"url\": null,\n  \"zoom\": 1.0\n}"},
-      {"large whole number", std::nullopt, 100000.0, "{\n  \"url\": null,\n  \"zoom\": 100000.0\n}"},
-      {"shortest round trip", std::nullopt, 0.1 + 0.2, "{\n  \"url\": null,\n  \"zoom\": 0.30000000000000004\n}"},
-      {"near a level", std::nullopt, 1.25 + 1e-10, "{\n  \"url\": null,\n  \"zoom\": 1.2500000001\n}"},
+      {"large whole number", std::nullopt, 100000.0,
+       "{\n  \"url\": null,\n  \"zoom\": 100000.0\n}"},
+      {"shortest round trip", std::nullopt, 0.1 + 0.2,
+       "{\n  \"url\": null,\n  \"zoom\": 0.30000000000000004\n}"},
+      {"near a level", std::nullopt, 1.25 + 1e-10,
+       "{\n  \"url\": null,\n  \"zoom\": 1.2500000001\n}"},
       {"negative zero", std::nullopt, -0.0, "{\n  \"url\": null,\n  \"zoom\": -0.0\n}"},
       {"huge", std::nullopt, 1e300, "{\n  \"url\": null,\n  \"zoom\": 1e+300\n}"},
       {"tiny", std::nullopt, 1e-7, "{\n  \"url\": null,\n  \"zoom\": 1e-07\n}"},
@@ -123,11 +133,12 @@ TEST(SerializeStored, WritesExactBytes) {
 }
 
 TEST(SerializeStored, WritesEveryZoomLevelAsWritten) {
-  const std::vector<std::string> texts = {"0.5", "0.67", "0.75", "0.8", "0.9", "1.0", "1.1",
-                                          "1.25", "1.5", "1.75", "2.0", "2.5", "3.0"};
+  const std::vector<std::string> texts = {"0.5",  "0.67", "0.75", "0.8", "0.9", "1.0", "1.1",
+                                          "1.25", "1.5",  "1.75", "2.0", "2.5", "3.0"};
   ASSERT_EQ(texts.size(), zoom_levels.size());
   for (std::size_t i = 0; i < zoom_levels.size(); ++i) {
-    EXPECT_EQ(serialize_stored({std::nullopt, zoom_levels[i]}), "{\n  \"url\": null,\n  \"zoom\": " + texts[i] + "\n}");
+    EXPECT_EQ(serialize_stored({std::nullopt, zoom_levels[i]}),
+              "{\n  \"url\": null,\n  \"zoom\": " + texts[i] + "\n}");
   }
 }
 
@@ -140,7 +151,8 @@ TEST(ParseStored, ReadsStrictly) {
   const Stored empty;
   const Case cases[] = {
       // Usable files.
-      {"as written", "{\n  \"url\": \"https://example-host.test\",\n  \"zoom\": 1.25\n}",
+      {"as written",
+       "{\n  \"url\": \"https://example-host.test\",\n  \"zoom\": 1.25\n}",
        {"https://example-host.test", 1.25}},
       {"compact", "{\"url\":\"a\",\"zoom\":0.67}", {"a", 0.67}},
       {"keys in either order", "{\"zoom\": 2.5, \"url\": \"a\"}", {"a", 2.5}},
@@ -151,20 +163,37 @@ TEST(ParseStored, ReadsStrictly) {
       {"empty object", "{}", empty},
       {"nulls count as absent", "{\"url\": null, \"zoom\": null}", empty},
       {"extra key ignored", "{\"url\": \"a\", \"theme\": \"dark\"}", {"a", std::nullopt}},
-      {"extra key with any value", "{\"theme\": {\"a\": [1, {\"b\": null}, true, \"x\"]}, \"zoom\": 1.5}", {std::nullopt, 1.5}},
-      {"members of inner objects are not the settings", "{\"url\": \"a\", \"theme\": {\"url\": \"b\", \"zoom\": 3}}",
+      {"extra key with any value",
+       "{\"theme\": {\"a\": [1, {\"b\": null}, true, \"x\"]}, \"zoom\": 1.5}",
+       {std::nullopt, 1.5}},
+      {"members of inner objects are not the settings",
+       "{\"url\": \"a\", \"theme\": {\"url\": \"b\", \"zoom\": 3}}",
        {"a", std::nullopt}},
-      {"same key in different objects", "{\"theme\": {\"k\": 1}, \"other\": {\"k\": 2}, \"url\": \"a\"}", {"a", std::nullopt}},
-      {"keys are case-sensitive", "{\"URL\": \"a\", \"Zoom\": 2, \"url\": \"b\"}", {"b", std::nullopt}},
-      {"white space around tokens", " \t\r\n{ \"url\" :\n\"a\" , \"zoom\"\t: 0.5 }\n\n \t\r", {"a", 0.5}},
-      {"escapes decoded", "{\"url\": \"caf\\u00e9 \\\"q\\\" \\/ \\ud83d\\ude00\"}", {"caf\xC3\xA9 \"q\" / \xF0\x9F\x98\x80", std::nullopt}},
-      {"non-ASCII text", "{\"url\": \"https://b\xC3\xBC" "cher.example\"}", {"https://b\xC3\xBC" "cher.example", std::nullopt}},
+      {"same key in different objects",
+       "{\"theme\": {\"k\": 1}, \"other\": {\"k\": 2}, \"url\": \"a\"}",
+       {"a", std::nullopt}},
+      {"keys are case-sensitive",
+       "{\"URL\": \"a\", \"Zoom\": 2, \"url\": \"b\"}",
+       {"b", std::nullopt}},
+      {"white space around tokens",
+       " \t\r\n{ \"url\" :\n\"a\" , \"zoom\"\t: 0.5 }\n\n \t\r",
+       {"a", 0.5}},
+      {"escapes decoded",
+       "{\"url\": \"caf\\u00e9 \\\"q\\\" \\/ \\ud83d\\ude00\"}",
+       {"caf\xC3\xA9 \"q\" / \xF0\x9F\x98\x80", std::nullopt}},
+      {"non-ASCII text",
+       "{\"url\": \"https://b\xC3\xBC"
+       "cher.example\"}",
+       {"https://b\xC3\xBC"
+        "cher.example",
+        std::nullopt}},
 
       // Unusable files: each would give a value if it were read field by field.
       {"repeated url", "{\"url\": \"a\", \"url\": \"b\"}", empty},
       {"repeated zoom, first null", "{\"url\": \"a\", \"zoom\": null, \"zoom\": 1.5}", empty},
       {"repeated unknown key", "{\"theme\": 1, \"theme\": 2, \"url\": \"a\"}", empty},
-      {"repeated key in an inner object", "{\"url\": \"a\", \"theme\": {\"x\": 1, \"x\": 2}}", empty},
+      {"repeated key in an inner object", "{\"url\": \"a\", \"theme\": {\"x\": 1, \"x\": 2}}",
+       empty},
       {"url a number", "{\"url\": 5, \"zoom\": 1.5}", empty},
       {"url a boolean", "{\"url\": true, \"zoom\": 1.5}", empty},
       {"url an array", "{\"url\": [\"a\"], \"zoom\": 1.5}", empty},
@@ -284,10 +313,12 @@ TEST_F(SettingsFolder, WritesFileThatReadsBack) {
   EXPECT_EQ(read_stored(data_dir), first);
 
   // A save replaces the whole file: keys the program does not know are gone.
-  write_file(data_dir / "server.json", "{\"url\": \"https://example-host.test\", \"theme\": \"dark\"}");
+  write_file(data_dir / "server.json",
+             "{\"url\": \"https://example-host.test\", \"theme\": \"dark\"}");
   const Stored second{read_stored(data_dir).url, 2.0};
   ASSERT_TRUE(write_stored(data_dir, second));
-  EXPECT_EQ(file_bytes(data_dir / "server.json"), "{\n  \"url\": \"https://example-host.test\",\n  \"zoom\": 2.0\n}");
+  EXPECT_EQ(file_bytes(data_dir / "server.json"),
+            "{\n  \"url\": \"https://example-host.test\",\n  \"zoom\": 2.0\n}");
 
   ASSERT_TRUE(write_stored(data_dir, Stored{}));
   EXPECT_EQ(read_stored(data_dir), Stored{});
