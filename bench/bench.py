@@ -49,8 +49,8 @@ class Settings:
     quiet_timeout_s: float
     disturbed_cores: float  # other processes' CPU (in cores) that spoils a run
     attempts: int  # tries per run before a disturbed one is kept, flagged
-    # Whether another program's WebKit processes spoil a run: they share the
-    # engine's libraries with the contender's and so lower its PSS.
+    # Whether other programs on the engine spoil a run: they share its
+    # libraries with the contender's and so lower its PSS.
     foreign_engines_disturb: bool
     start_timeout_s: float = 60.0
 
@@ -237,7 +237,8 @@ class Bench:
             after_idle = self._reading(fixed + list(ticks_after))
             result["pss_mib"] = sum(sample.pss_kib for sample in samples) / 1024
             result["private_mib"] = sum(sample.private_kib for sample in samples) / 1024
-            result["foreign_engine_processes"] = len(set(machine.engine_processes()) - set(pids))
+            result["anonymous_mib"] = sum(sample.anonymous_kib for sample in samples) / 1024
+            result["foreign_engine_processes"] = len(set(machine.engine_users()) - set(pids))
             result["processes"] = len(samples)
             result["idle_cpu_ms"] = machine.ticks_to_seconds(sum(idle_ticks.values())) * 1000
             result["tree"] = tree_record(started.pid, samples, ticks_before, idle_ticks)
@@ -377,7 +378,7 @@ def describe(tag: str, outcome: dict) -> str:
     other = max(outcome["other_cores_start"], outcome.get("other_cores_bridge", 0.0))
     text += f"others used {other:.2f} cores"
     if outcome["foreign_engine_processes"]:
-        text += f", {outcome['foreign_engine_processes']} engine processes of other programs"
+        text += f", {outcome['foreign_engine_processes']} processes of other programs on the engine"
     return text + (" (disturbed)" if outcome["disturbed"] else "")
 
 
@@ -385,14 +386,18 @@ def build_contenders(args: argparse.Namespace) -> tuple[list[Contender], list[st
     notes = []
     program = Path(args.program)
     floor_exe = Path(args.floor)
+    # The program draws without accelerated compositing where the machine has
+    # no GPU render node, so its floor is the bare window drawing the same way.
+    gpu = bool(glob("/dev/dri/renderD*"))
     available = {
-        "kestrow": kestrow(program, "kestrow", "kestrow desktop as built, environment untouched", "floor"),
-        "kestrow-nocomp": kestrow(program, "kestrow-nocomp",
-                                  "kestrow desktop with WEBKIT_DISABLE_COMPOSITING_MODE=1", "floor-nocomp",
-                                  {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}),
+        "kestrow": kestrow(program, "kestrow", "kestrow desktop as built, environment untouched",
+                           "floor" if gpu else "floor-nocomp"),
         "kestrow-comp": kestrow(program, "kestrow-comp",
                                 "kestrow desktop with WEBKIT_FORCE_COMPOSITING_MODE=1", "floor",
                                 {"WEBKIT_FORCE_COMPOSITING_MODE": "1"}),
+        "kestrow-nocomp": kestrow(program, "kestrow-nocomp",
+                                  "kestrow desktop with WEBKIT_DISABLE_COMPOSITING_MODE=1", "floor-nocomp",
+                                  {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}),
         "floor": floor(floor_exe, "floor", "bare GtkWindow + WebKitWebView, engine defaults", "", []),
         "floor-nocomp": floor(floor_exe, "floor-nocomp",
                               "bare window, hardware-acceleration-policy NEVER", "floor", ["--no-accel"]),
@@ -403,9 +408,9 @@ def build_contenders(args: argparse.Namespace) -> tuple[list[Contender], list[st
     if args.contenders:
         wanted = args.contenders.split(",")
     elif args.smoke:
-        wanted = ["kestrow", "floor"]
+        wanted = ["kestrow", "floor", "floor-nocomp"]
     else:
-        wanted = ["kestrow", "kestrow-nocomp", "floor", "floor-nocomp", "chromium"]
+        wanted = ["kestrow", "kestrow-comp", "floor", "floor-nocomp", "chromium"]
     chosen = []
     for name in wanted:
         if name == "chromium" and name not in available:
@@ -483,7 +488,7 @@ def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(prog="scripts/bench", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--smoke", action="store_true",
-                        help="one short run of kestrow and the floor: checks that the bench works, "
+                        help="one short run of kestrow and both floors: checks that the bench works, "
                         "asserts no numbers")
     parser.add_argument("--runs", type=int, help="runs per contender (default 7; 1 with --smoke)")
     parser.add_argument("--quiet-timeout", type=float,
@@ -491,7 +496,7 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--attempts", type=int,
                         help="tries of a run that other processes disturbed before it is kept, flagged "
                         "(default 4)")
-    parser.add_argument("--contenders", help="comma-separated: kestrow, kestrow-nocomp, kestrow-comp, "
+    parser.add_argument("--contenders", help="comma-separated: kestrow, kestrow-comp, kestrow-nocomp, "
                         "floor, floor-nocomp, chromium")
     parser.add_argument("--no-growth", action="store_true", help="skip the viewer-window growth part")
     parser.add_argument("--program", required=True, help="the kestrow-desktop executable")

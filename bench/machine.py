@@ -73,18 +73,18 @@ def processes_with_variable(assignment: str) -> list[int]:
     return found
 
 
-def engine_processes() -> list[int]:
-    """WebKit's helper processes on the machine, by their command name. Those
-    of another program share the engine's libraries with the contender's,
-    which lowers the contender's PSS."""
+def engine_users() -> list[int]:
+    """Processes on the machine that have the engine's library mapped. Those
+    of another program share its pages with the contender's and so lower the
+    contender's PSS and private memory."""
     found = []
     for pid in all_pids():
         try:
-            name = Path(f"/proc/{pid}/comm").read_text().strip()
+            with open(f"/proc/{pid}/maps", "rb") as maps:
+                if any(b"libwebkit2gtk-4.1.so" in line for line in maps):
+                    found.append(pid)
         except OSError:
             continue
-        if name.startswith("WebKit"):
-            found.append(pid)
     return found
 
 
@@ -106,8 +106,10 @@ def kind_of(pid: int) -> str:
 
 
 def memory_kib(pid: int) -> dict[str, int]:
-    """Pss, Rss and private memory of one process, in KiB, from smaps_rollup."""
-    values = {"pss": 0, "rss": 0, "private": 0}
+    """Pss, Rss, private and anonymous memory of one process, in KiB, from
+    smaps_rollup. Anonymous memory (heap, the JavaScript heap, buffers) is the
+    one figure that other processes sharing the libraries do not change."""
+    values = {"pss": 0, "rss": 0, "private": 0, "anonymous": 0}
     try:
         lines = Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()
     except OSError:
@@ -122,6 +124,8 @@ def memory_kib(pid: int) -> dict[str, int]:
             values["rss"] = int(parts[1])
         elif parts[0] in ("Private_Clean:", "Private_Dirty:"):
             values["private"] += int(parts[1])
+        elif parts[0] == "Anonymous:":
+            values["anonymous"] = int(parts[1])
     return values
 
 
@@ -132,13 +136,15 @@ class ProcessSample:
     pss_kib: int
     rss_kib: int
     private_kib: int
+    anonymous_kib: int
 
 
 def sample_tree(root: int) -> list[ProcessSample]:
     samples = []
     for pid in process_tree(root):
         memory = memory_kib(pid)
-        samples.append(ProcessSample(pid, kind_of(pid), memory["pss"], memory["rss"], memory["private"]))
+        samples.append(ProcessSample(pid, kind_of(pid), memory["pss"], memory["rss"], memory["private"],
+                                     memory["anonymous"]))
     return samples
 
 

@@ -13,6 +13,7 @@ FIGURES = [
     ("load_ms", "spawn → page load event", "ms", 0),
     ("pss_mib", "PSS of the process tree at load + {settle_s:g} s", "MiB", 1),
     ("private_mib", "private memory (USS) of the process tree at load + {settle_s:g} s", "MiB", 1),
+    ("anonymous_mib", "anonymous memory of the process tree at load + {settle_s:g} s", "MiB", 1),
     ("processes", "processes in the tree", "", 0),
     ("startup_cpu_ms", "CPU time of the tree from spawn to load + {settle_s:g} s", "ms", 0),
     ("idle_cpu_ms", "CPU time of the tree in the {idle_s:g} s of idle that follow", "ms", 0),
@@ -57,15 +58,16 @@ def summarise(runs: list[dict]) -> dict[str, Spread]:
 
 
 def breakdown(runs: list[dict]) -> dict[str, dict[str, float]]:
-    """Median PSS (MiB), start-up CPU and idle CPU (ms) per kind of process
+    """Median PSS and anonymous memory (MiB), start-up CPU and idle CPU (ms) per kind of process
     over the runs; processes of one kind are added up within a run."""
-    keys = ("pss_mib", "startup_cpu_ms", "idle_cpu_ms")
+    keys = ("pss_mib", "anonymous_mib", "startup_cpu_ms", "idle_cpu_ms")
     per_role: dict[str, dict[str, list[float]]] = {}
     for run in runs:
         totals: dict[str, dict[str, float]] = {}
         for process in run.get("tree", []):
             total = totals.setdefault(process["role"], dict.fromkeys(keys, 0.0))
             total["pss_mib"] += process["pss_kib"] / 1024
+            total["anonymous_mib"] += process.get("anonymous_kib", 0) / 1024
             total["startup_cpu_ms"] += process.get("startup_cpu_ms", 0.0)
             total["idle_cpu_ms"] += process.get("idle_cpu_ms", 0.0)
         for role, total in totals.items():
@@ -113,7 +115,7 @@ def format_table(results: dict) -> str:
         lines.append(f"  {name}")
         for role, figures in sorted(parts.items(), key=lambda item: -item[1]["pss_mib"]):
             lines.append(
-                f"    {role:30} {figures['pss_mib']:8.1f} MiB PSS "
+                f"    {role:28} {figures['pss_mib']:7.1f} MiB PSS {figures['anonymous_mib']:6.1f} MiB anon "
                 f"{figures['startup_cpu_ms']:8.0f} ms CPU to load+settle "
                 f"{figures['idle_cpu_ms']:6.0f} ms CPU idle"
             )

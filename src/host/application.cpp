@@ -288,6 +288,20 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
         if (event == WEBKIT_LOAD_FINISHED && on_load) on_load(*window, LoadPhase::finished);
       }));
 
+  // The engine's web process can end under a page (it does, for one, when a
+  // server redirects a link to a file: address). Reloading brings the page
+  // back instead of leaving a window that no longer responds; a page that
+  // keeps ending its process is left alone rather than reloaded in a loop.
+  window->keep(connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+      web_view, "web-process-terminated",
+      [last_reload = gint64{0}](WebKitWebView* view, WebKitWebProcessTerminationReason reason) mutable {
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+        gint64 now = g_get_monotonic_time();
+        if (last_reload != 0 && now - last_reload < 10 * G_USEC_PER_SEC) return;
+        last_reload = now;
+        webkit_web_view_reload(view);
+      }));
+
   gtk_widget_show(GTK_WIDGET(web_view));
   if (!options.uri.empty()) webkit_web_view_load_uri(web_view, options.uri.c_str());
   return window;

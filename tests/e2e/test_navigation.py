@@ -33,7 +33,8 @@ class App:
 
     def assert_stayed(self) -> None:
         """The page that first loaded is still the one shown, and it still runs."""
-        assert self.run("return location.href;") == self.first["href"]
+        still_running = self.pages.run("/", "return location.href;", timeout=10)
+        assert (still_running.ok, still_running.value) == (True, self.first["href"])
         assert self.pages.loads("/") == [self.first]
         assert [r.path for r in self.demo.requests if r.method == "GET" and r.path == "/"] == ["/"]
         assert self.display.title(self.window) == "The app"
@@ -74,20 +75,30 @@ def test_a_link_to_another_site_opens_in_the_browser_and_the_page_stays(app, oth
 
     assert default_handlers.wait_for(1) == [("browser", address)]
     app.assert_stayed()
-    assert other_site.loads("/landing") == []
+    # The window itself never asked the other site for the page.
+    assert [r.path for r in other_site.server.requests] == []
     app.assert_own_page_still_loads()
     assert default_handlers.opened() == [("browser", address)]
     assert program_stderr(app.program) == ""
 
 
-def test_a_link_to_another_site_leaves_the_pages_requests_running(app, other_site, default_handlers):
+@pytest.mark.parametrize("how", [
+    "link",
+    # The engine asks about every frame's navigations without naming the
+    # frame, so a script's move of the main frame to another site can only be
+    # stopped when that site answers, and the engine has cancelled the page's
+    # requests by then.
+    pytest.param("script", marks=pytest.mark.xfail(strict=True, reason="the engine does not say which frame navigates")),
+])
+def test_leaving_for_another_site_leaves_the_pages_requests_running(app, other_site, default_handlers, how):
     app.demo.route("/slow", body="saved")
     app.demo.hold("/slow")
     app.run("window.saving = fetch('/slow').then((r) => r.text(), (e) => 'failed: ' + e); return 1;")
     app.demo.wait_for_request("/slow")
+    address = other_site.server.url + "/landing"
 
-    app.run(click_link(other_site.server.url + "/landing"))
-    default_handlers.wait_for(1)
+    app.run(click_link(address) if how == "link" else f"return () => {{ location.href = {address!r}; }};")
+    assert default_handlers.wait_for(1) == [("browser", address)]
     app.demo.release("/slow")
 
     assert app.run("return await window.saving;") == "saved"
@@ -143,13 +154,19 @@ def test_a_redirect_to_another_site_opens_the_browser_and_loads_nothing(app, oth
     assert program_stderr(app.program) == ""
 
 
-def test_a_redirect_to_a_file_loads_nothing_and_says_so(app, default_handlers):
+def test_a_redirect_to_a_file_loads_nothing_and_the_page_comes_back(app, default_handlers):
+    # The engine refuses a redirect from the web to a file: address itself,
+    # without asking the program, and its web process ends doing so; the
+    # program reloads the page it showed.
     redirect = app.demo.url + "/__redirect?to=" + urllib.parse.quote("file:///etc/passwd", safe="")
 
     app.run(click_link(redirect))
+    app.demo.wait_for_request("/__redirect")
 
-    app.wait_for_stderr("kestrow: not opening a file: link\n")
-    app.assert_stayed()
+    reloaded = app.pages.wait_ready("/", count=2)
+    assert reloaded["href"] == app.first["href"]
+    assert app.run("return location.href;") == app.first["href"]
+    assert app.display.title(app.window) == "The app"
     assert default_handlers.opened() == []
 
 

@@ -120,3 +120,27 @@ def test_the_badge_count_reaches_the_launcher_and_zero_clears_it(launch, demo, l
         (APP_URI, {"count": 0, "count-visible": False}),
     ]
     assert program_stderr(program) == ""
+
+
+def test_a_page_that_stopped_listening_is_not_told_of_a_click(launch, demo, notification_daemon):
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    pages.wait_ready("/")
+    listen = ("window.heard = window.heard || [];"
+              "return typeof (window.stop = await kestrowDesktop.listen('kestrow:command',"
+              " ({event, payload}) => heard.push([event, payload])));")
+    assert pages.value("/", listen) == "function"
+    assert pages.value("/", "return await window.stop();") is None
+
+    for number in (1, 2):
+        pages.value("/", invoke("notify", {"title": "t", "body": "b", "path": f"/tasks/{number}"}))
+        shown = notification_daemon.wait_for_notifications(number)[-1]
+        if number == 2:
+            assert pages.value("/", listen) == "function"
+        notification_daemon.click(shown)
+        program.sync()  # the click has been handled before the page listens again
+
+    heard = wait_until(lambda: pages.value("/", "return heard;"), 10, "the page to hear the second click")
+    assert heard == [["kestrow:command", {"open": "/tasks/2", "notification": None}]]
+    assert program_stderr(program) == ""

@@ -2,6 +2,7 @@
 
 import pytest
 
+from program_output import program_stderr
 from harness import DEMO_TITLE
 
 
@@ -41,7 +42,7 @@ def test_environment_address_overrides_the_saved_server_without_saving(
 
     assert program.quit() == 0
     assert home.settings_file.read_bytes() == saved_bytes
-    assert program.stderr_text() == ""
+    assert program_stderr(program) == ""
 
 
 def test_without_a_display_it_says_it_couldnt_start(launch):
