@@ -25,9 +25,8 @@ std::optional<std::string> header(SoupMessageHeaders* headers, const char* name)
 void finish(WebKitURISchemeRequest* request, const std::optional<std::string>& origin,
             const CommandReply& reply) {
   const std::string& text = reply ? *reply : reply.error();
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  GUniquePtr<GBytes> bytes(g_bytes_new(text.data(), text.size()));
+  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(text.size())));
   webkit_uri_scheme_response_set_status(response.get(), reply ? 200 : 400, nullptr);
@@ -86,7 +85,7 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   try {
     bridge.handler(std::move(call),
                    [pending, origin](CommandReply reply) { finish(pending.get(), origin, reply); });
-  } catch (const std::exception& error) {
+  } catch (...) {
     refuse("the command failed");
   }
 }

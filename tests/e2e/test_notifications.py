@@ -17,6 +17,16 @@ def serve_demo_with_driver(demo) -> ScriptedPages:
     return pages
 
 
+def start_on_the_demo(launch, demo):
+    """The program on the stand-in app, once the app has attached."""
+    pages = serve_demo_with_driver(demo)
+    program = launch()
+    window = program.wait_for_window(title=DEMO_TITLE)
+    demo.wait_for_report("attach")
+    pages.wait_ready("/")
+    return pages, program, window
+
+
 def hide(program, display, window) -> None:
     """Closes the main window as a user does; the program only hides it."""
     display.close(window)
@@ -32,11 +42,7 @@ def wait_forward(program, window) -> None:
 def test_a_notification_reaches_the_desktop_and_clicking_it_opens_its_page(
     launch, display, demo, notification_daemon
 ):
-    pages = serve_demo_with_driver(demo)
-    program = launch()
-    window = program.wait_for_window(title=DEMO_TITLE)
-    demo.wait_for_report("attach")
-    pages.wait_ready("/")
+    pages, program, window = start_on_the_demo(launch, demo)
 
     pages.value("/", "document.getElementById('send-notification').click(); return 1;")
 
@@ -66,11 +72,7 @@ NOT_APP_PATHS = ["https://example.com/tasks/7", "//example.com/tasks/7", "/tasks
 def test_clicking_a_notification_without_a_page_of_the_app_only_brings_the_window_forward(
     launch, display, demo, notification_daemon
 ):
-    pages = serve_demo_with_driver(demo)
-    program = launch()
-    window = program.wait_for_window(title=DEMO_TITLE)
-    demo.wait_for_report("attach")
-    pages.wait_ready("/")
+    pages, program, window = start_on_the_demo(launch, demo)
 
     for number, path in enumerate(NOT_APP_PATHS, start=1):
         args = {"title": f"Reminder {number}", "body": path, "path": path, "notification": f"n-{number}"}
