@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "build_settings.h"
+#include "app/build_settings.h"
 
 namespace kestrow::configuration {
 
@@ -25,13 +25,22 @@ inline constexpr std::string_view local_origin = "kestrow-local://localhost";
 
 // The command bridge's transport: pages POST to ipc://localhost/<command>.
 inline constexpr std::string_view bridge_scheme = "ipc";
-inline constexpr std::string_view bridge_endpoint = "ipc://localhost";
+inline constexpr std::string_view bridge_origin = "ipc://localhost";
+// The page-side function through which the program hands a page its events;
+// the bridge's page script defines it and the delivery script calls it.
+inline constexpr std::string_view bridge_delivery_function = "__kestrowDesktopDeliver";
 
-// Sent with every local page. No inline scripts or styles, and the pages may
-// connect to nothing but the command bridge's endpoint.
-inline constexpr std::string_view local_content_security_policy =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
-    "connect-src ipc://localhost";
+// Every window is known by its label: the main window, the Change Server
+// window, and viewer windows, whose label is the prefix and a number.
+inline constexpr std::string_view main_window_label = "main";
+inline constexpr std::string_view server_window_label = "server";
+inline constexpr std::string_view viewer_window_label_prefix = "viewer-";
+
+// The one event the program sends to the web application's main page.
+inline constexpr std::string_view command_event = "kestrow:command";
+
+// The action a click on one of the program's notifications reports.
+inline constexpr std::string_view notification_action = "tap";
 
 // The updater: where the manifest lives and the minisign public key (base64 of
 // the key file) its signatures must verify against.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "url/url.h"
-#include "web/app_origins.h"
+#include "app/app_origins.h"
 
 namespace kestrow {
 

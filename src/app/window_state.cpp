@@ -62,6 +62,18 @@ std::string serialize_window_states(const WindowStates& states) {
   return document.dump(2);
 }
 
+WindowState merge_window_state(const std::optional<WindowState>& remembered,
+                               const WindowState& current, bool mapped) {
+  const bool geometry_is_the_users = mapped && !current.maximized && !current.fullscreen;
+  if (!remembered || geometry_is_the_users) return current;
+  WindowState merged = *remembered;
+  merged.maximized = current.maximized;
+  merged.fullscreen = current.fullscreen;
+  merged.decorations = current.decorations;
+  merged.visible = current.visible;
+  return merged;
+}
+
 WindowState state_to_restore(WindowState saved) {
   saved.visible = true;
   return saved;

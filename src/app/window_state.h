@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ inline constexpr std::string_view window_state_file_name = ".window-state.json";
 // remembered: the window then opens at its first-run size.
 WindowStates parse_window_states(std::string_view text);
 std::string serialize_window_states(const WindowStates& states);
+
+// What to remember of a window that reports `current` when the program last
+// remembered `remembered` of it. An unmapped window reports no real geometry,
+// and while maximised or in full screen its size is the screen's: the
+// geometry to come back to is then the last one the user gave the window,
+// and only the window's kind of state (maximised, full screen, decorations,
+// visible) is taken from `current`. With nothing remembered yet, `current` is
+// all there is.
+WindowState merge_window_state(const std::optional<WindowState>& remembered,
+                               const WindowState& current, bool mapped);
 
 // The state to apply when a window is built. A window is never restored
 // hidden: a main window saved hidden would start a program with nothing on

@@ -1,23 +1,23 @@
 #pragma once
 
-// The program's GtkApplication: single instance on the session bus, the
-// window registry by label, the web context, window-state persistence and
-// the hooks through which the program's own code runs.
+// The program's GtkApplication: single instance on the session bus, its
+// start and end, the web context, and the registry of windows by label.
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "app/window_state.h"
 #include "host/command_bridge.h"
 #include "host/gobject_ptr.h"
+#include "host/signal_connection.h"
 #include "host/web_window.h"
+#include "host/window_state_store.h"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -40,11 +40,6 @@ struct ApplicationHooks {
   // A page called a command through the bridge.
   CommandHandler command;
 };
-
-// String values a notification carries and hands back when it is acted on.
-using NotificationExtras = std::map<std::string, std::string>;
-using NotificationActionHandler =
-    std::function<void(Application&, const std::string& action, NotificationExtras extras)>;
 
 class Application {
  public:
@@ -73,36 +68,24 @@ class Application {
   WebWindow* window(std::string_view label) const;
   bool has_visible_window() const;
 
-  // Delivers `event` with the JSON value `payload_json` to the main frame of
-  // the windows labelled `label`, to the handlers its page registered.
-  void emit(std::string_view label, const std::string& event, const std::string& payload_json);
-
-  // Shows a desktop notification; clicking it is the action "tap", handed to
-  // the notification action handler with the extras.
-  void send_notification(const std::string& title, const std::string& body,
-                         const NotificationExtras& extras);
-  void set_notification_action_handler(NotificationActionHandler handler);
-
-  // The number on the program's launcher icon; 0 removes it.
-  tl::expected<void, std::string> set_badge(std::uint32_t count);
+  const std::string& application_id() const { return application_id_; }
+  GtkApplication* gtk_application() const { return gtk_application_.get(); }
+  // Kept alive as long as the application.
+  void keep(SignalConnection connection) { connections_.push_back(std::move(connection)); }
 
  private:
   Application(std::string application_id, ApplicationHooks hooks);
   void on_activate(std::vector<std::string> uris);
-  void on_window_destroyed(const std::string& label);
-  void remember_state(const WebWindow& window);
-  void save_window_states();
+  void on_window_destroyed(WebWindow& window);
 
   std::string application_id_;
   ApplicationHooks hooks_;
   GObjectPtr<GtkApplication> gtk_application_;
   GObjectPtr<WebKitWebContext> web_context_;
-  std::filesystem::path data_directory_;
-  WindowStates saved_states_;
+  GObjectPtr<WebKitUserContentManager> content_manager_;
+  std::optional<WindowStateStore> window_states_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::vector<SignalConnection> connections_;
-  GObjectPtr<WebKitUserContentManager> content_manager_;
-  NotificationActionHandler notification_action_;
   bool accelerated_ = true;
   bool set_up_ = false;
   int exit_status_ = 0;

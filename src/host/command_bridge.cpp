@@ -2,9 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <exception>
 #include <memory>
 
-#include "host/gobject_ptr.h"
+#include "app/configuration.h"
 #include "host/web_window.h"
 
 namespace kestrow::host {
@@ -57,52 +59,94 @@ tl::expected<std::string, std::string> read_body(WebKitURISchemeRequest* request
   return body;
 }
 
-void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
-  auto& bridge = *static_cast<Bridge*>(data);
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  std::optional<std::string> origin = header(headers, "Origin");
-  auto refuse = [&](const char* why) { finish(request, origin, tl::unexpected(std::string(why))); };
+tl::unexpected<std::string> refusal(const char* why) {
+  return tl::unexpected(std::string(why));
+}
 
+void take_request(Bridge& bridge, WebKitURISchemeRequest* request, CommandResponder& respond,
+                  const std::optional<std::string>& origin, SoupMessageHeaders* headers) {
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
-  if (!method || g_strcmp0(method, "POST") != 0) return refuse("commands are sent with POST");
+  if (!method || g_strcmp0(method, "POST") != 0) return respond(refusal("commands are sent with POST"));
   // fetch() sends a text body as text/plain; a Blob, FormData or a form post
   // arrives as something else and is not a command call.
   std::optional<std::string> content_type = header(headers, "Content-Type");
   if (!content_type || *content_type != "text/plain;charset=UTF-8")
-    return refuse("commands are sent as a JSON text body");
+    return respond(refusal("commands are sent as a JSON text body"));
   WebWindow* window = bridge.find_window(webkit_uri_scheme_request_get_web_view(request));
-  if (!window) return refuse("commands are only taken from the program's windows");
+  if (!window) return respond(refusal("commands are only taken from the program's windows"));
   auto body = read_body(request, bridge_body_limit);
-  if (!body) return refuse(body.error().c_str());
+  if (!body) return respond(tl::unexpected(body.error()));
 
   const gchar* path = webkit_uri_scheme_request_get_path(request);
   GUniquePtr<gchar> command(g_uri_unescape_string(path && *path == '/' ? path + 1 : "", nullptr));
-  if (!command) return refuse("the command name is malformed");
+  if (!command) return respond(refusal("the command name is malformed"));
 
-  CommandCall call{command.get(),    window->label(), origin, header(headers, "Referer"),
-                   std::move(*body), window};
-  auto pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
+  bridge.handler(CommandRequest{.command = command.get(),
+                                .window_label = window->label(),
+                                .origin_header = origin,
+                                .referrer = header(headers, "Referer"),
+                                .body = std::move(*body)},
+                 *window, std::move(respond));
+}
+
+// Every request is answered exactly once: by the handler, by a refusal here,
+// or, when anything on the way fails, by the responder going away unanswered.
+void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   try {
-    bridge.handler(std::move(call),
-                   [pending, origin](CommandReply reply) { finish(pending.get(), origin, reply); });
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    std::optional<std::string> origin = header(headers, "Origin");
+    CommandResponder respond(request, origin);
+    take_request(*static_cast<Bridge*>(data), request, respond, origin, headers);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kestrow: a command failed: %s\n", error.what());
   } catch (...) {
-    refuse("the command failed");
+    std::fprintf(stderr, "kestrow: a command failed\n");
   }
 }
 
 }  // namespace
 
+CommandResponder::CommandResponder(WebKitURISchemeRequest* request,
+                                   std::optional<std::string> origin)
+    : request_(GObjectPtr<WebKitURISchemeRequest>::retain(request)), origin_(std::move(origin)) {}
+
+CommandResponder::~CommandResponder() {
+  if (!request_) return;
+  try {
+    finish(request_.get(), origin_, tl::unexpected(std::string("the command failed")));
+  } catch (...) {
+    // Nothing more can be done for this request; the page's call fails when
+    // the engine drops it.
+  }
+}
+
+CommandResponder& CommandResponder::operator=(CommandResponder&& other) noexcept {
+  if (this == &other) return *this;
+  CommandResponder dropped(std::move(*this));
+  request_ = std::move(other.request_);
+  origin_ = std::move(other.origin_);
+  return *this;
+}
+
+void CommandResponder::operator()(const CommandReply& reply) {
+  if (!request_) return;
+  GObjectPtr<WebKitURISchemeRequest> request = std::move(request_);
+  finish(request.get(), origin_, reply);
+}
+
 void serve_command_bridge(WebKitWebContext* context, WindowFinder find_window,
                           CommandHandler handler) {
   auto bridge = std::make_unique<Bridge>(Bridge{std::move(find_window), std::move(handler)});
   webkit_web_context_register_uri_scheme(
-      context, bridge_scheme, &handle_request, bridge.release(),
+      context, std::string(configuration::bridge_scheme).c_str(), &handle_request,
+      bridge.release(),
       [](gpointer data) noexcept { std::unique_ptr<Bridge> owned(static_cast<Bridge*>(data)); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure, so https pages may call it; CORS-enabled, so each reply is
   // readable only by the origin that asked.
-  webkit_security_manager_register_uri_scheme_as_secure(security, bridge_scheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, bridge_scheme);
+  const std::string scheme(configuration::bridge_scheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
 }  // namespace kestrow::host

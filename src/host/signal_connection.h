@@ -4,8 +4,9 @@
 // signal's exact C signature, owned by the signal's closure (freed through its
 // destroy notify), and a handle that disconnects when it goes away.
 //
-// C callbacks never let an exception through: the trampoline catches it,
-// writes one diagnostic line and returns the type's default value.
+// C callbacks never let an exception through: the trampoline catches it and
+// writes one diagnostic line, and the signal gets the answer its connection
+// named for a failure.
 
 #include <glib-object.h>
 
@@ -13,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kestrow::host {
@@ -72,42 +74,95 @@ class SignalConnection {
 namespace detail {
 
 template <typename Signature>
-struct SignalTrampoline;
+struct SignalClosure;
 
 template <typename Result, typename... Args>
-struct SignalTrampoline<Result(Args...)> {
+struct SignalClosure<Result(Args...)> {
   using Handler = std::function<Result(Args...)>;
 
+  Handler handler;
+  // What the signal answers when the handler fails. Never throws.
+  Handler refusal;
+
   static Result call(Args... args, gpointer data) noexcept {
+    auto& closure = *static_cast<SignalClosure*>(data);
     try {
-      return (*static_cast<Handler*>(data))(args...);
+      return closure.handler(args...);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "kestrow: a signal handler failed: %s\n", error.what());
     } catch (...) {
       std::fprintf(stderr, "kestrow: a signal handler failed\n");
     }
-    if constexpr (!std::is_void_v<Result>) return Result{};
+    if constexpr (!std::is_void_v<Result>) return closure.refusal(args...);
   }
 
   static void destroy(gpointer data, GClosure*) noexcept {
-    std::unique_ptr<Handler> owned(static_cast<Handler*>(data));
+    std::unique_ptr<SignalClosure> owned(static_cast<SignalClosure*>(data));
   }
 };
 
+template <typename Signature>
+struct SignalResult;
+template <typename Result, typename... Args>
+struct SignalResult<Result(Args...)> {
+  using type = Result;
+};
+
+template <typename Signature, typename Refusal>
+struct IsRefusal;
+template <typename Result, typename... Args, typename Refusal>
+struct IsRefusal<Result(Args...), Refusal>
+    : std::bool_constant<std::is_convertible_v<Refusal, Result> ||
+                         std::is_nothrow_invocable_r_v<Result, Refusal, Args...>> {};
+
+template <typename Signature, typename Instance>
+SignalConnection connect_closure(Instance* instance, const char* signal,
+                                 std::unique_ptr<SignalClosure<Signature>> closure) {
+  using Closure = SignalClosure<Signature>;
+  gulong id = g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(&Closure::call),
+                                    closure.release(), &Closure::destroy, GConnectFlags{});
+  return SignalConnection(instance, id);
+}
+
 }  // namespace detail
 
-// connect<gboolean(GtkWidget*, GdkEvent*)>(window, "delete-event", handler):
-// the signature names the signal's C arguments without the trailing user data.
+template <typename Signature>
+using signal_result_t = typename detail::SignalResult<Signature>::type;
+
+// connect<void(GtkWidget*)>(window, "destroy", handler): the signature names
+// the signal's C arguments without the trailing user data.
 template <typename Signature, typename Instance, typename Callable>
-requires std::is_constructible_v<std::function<Signature>, Callable>
+requires std::is_void_v<signal_result_t<Signature>> &&
+         std::is_constructible_v<std::function<Signature>, Callable>
 [[nodiscard]] SignalConnection connect(Instance* instance, const char* signal,
                                        Callable&& callable) {
-  using Trampoline = detail::SignalTrampoline<Signature>;
-  auto handler = std::make_unique<typename Trampoline::Handler>(std::forward<Callable>(callable));
-  gulong id =
-      g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(&Trampoline::call),
-                            handler.release(), &Trampoline::destroy, GConnectFlags{});
-  return SignalConnection(instance, id);
+  auto closure = std::make_unique<detail::SignalClosure<Signature>>();
+  closure->handler = std::forward<Callable>(callable);
+  return detail::connect_closure<Signature>(instance, signal, std::move(closure));
+}
+
+// A signal whose handler answers something names what to answer when the
+// handler fails, so that a failure refuses instead of passing for a yes:
+// either a value (TRUE for a close request: the window stays) or a noexcept
+// callable of the signal's signature (for a policy decision: ignore it, then
+// TRUE).
+//
+//   connect<gboolean(GtkWidget*, GdkEvent*)>(window, "delete-event", on_delete, TRUE)
+template <typename Signature, typename Instance, typename Callable, typename Refusal>
+requires(!std::is_void_v<signal_result_t<Signature>>) &&
+        std::is_constructible_v<std::function<Signature>, Callable> &&
+        detail::IsRefusal<Signature, Refusal>::value
+[[nodiscard]] SignalConnection connect(Instance* instance, const char* signal, Callable&& callable,
+                                       Refusal refusal) {
+  using Result = signal_result_t<Signature>;
+  auto closure = std::make_unique<detail::SignalClosure<Signature>>();
+  closure->handler = std::forward<Callable>(callable);
+  if constexpr (std::is_convertible_v<Refusal, Result>) {
+    closure->refusal = [value = static_cast<Result>(refusal)](auto&&...) noexcept { return value; };
+  } else {
+    closure->refusal = std::move(refusal);
+  }
+  return detail::connect_closure<Signature>(instance, signal, std::move(closure));
 }
 
 }  // namespace kestrow::host

@@ -5,14 +5,185 @@
 
 #include <cstdio>
 
+#include "web/page_scripts.h"
+
 namespace kestrow::host {
 
-WebWindow::WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view)
+WebWindow::WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view,
+                     WebWindowHandlers handlers)
     : label_(std::move(label)),
       window_(GObjectPtr<GtkWindow>::retain(window)),
-      web_view_(GObjectPtr<WebKitWebView>::retain(web_view)) {}
+      web_view_(GObjectPtr<WebKitWebView>::retain(web_view)),
+      handlers_(std::move(handlers)) {
+  connect_window_signals();
+  connect_web_view_signals();
+}
 
 WebWindow::~WebWindow() = default;
+
+void WebWindow::connect_window_signals() {
+  GtkWindow* window = window_.get();
+  // A close request whose handler fails keeps the window.
+  connections_.push_back(connect<gboolean(GtkWidget*, GdkEvent*)>(
+      window, "delete-event",
+      [this](GtkWidget*, GdkEvent*) -> gboolean { return on_delete_event() ? TRUE : FALSE; },
+      TRUE));
+  connections_.push_back(connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
+      window, "configure-event",
+      [this](GtkWidget*, GdkEventConfigure*) -> gboolean {
+        on_configure_event();
+        return FALSE;
+      },
+      FALSE));
+  connections_.push_back(connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
+      window, "window-state-event",
+      [this](GtkWidget*, GdkEventWindowState* event) -> gboolean {
+        on_window_state_event(event->new_window_state, event->changed_mask);
+        return FALSE;
+      },
+      FALSE));
+  connections_.push_back(connect<gboolean(GtkWidget*, GdkEventFocus*)>(
+      window, "focus-in-event",
+      [this](GtkWidget*, GdkEventFocus*) -> gboolean {
+        on_focus_in_event();
+        return FALSE;
+      },
+      FALSE));
+  connections_.push_back(
+      connect<void(GtkWidget*)>(window, "destroy", [this](GtkWidget*) { on_destroy(); }));
+}
+
+void WebWindow::connect_web_view_signals() {
+  WebKitWebView* view = web_view_.get();
+  // A policy decision whose handler fails is ignored: nothing loads that the
+  // program did not agree to.
+  auto ignore = [](WebKitWebView*, WebKitPolicyDecision* decision,
+                   WebKitPolicyDecisionType) noexcept -> gboolean {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  };
+  connections_.push_back(
+      connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+          view, "decide-policy",
+          [this](WebKitWebView*, WebKitPolicyDecision* decision,
+                 WebKitPolicyDecisionType type) -> gboolean {
+            return on_decide_policy(decision, type) ? TRUE : FALSE;
+          },
+          ignore));
+  // A failed load whose handler fails shows no error page in its place.
+  connections_.push_back(connect<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
+      view, "load-failed",
+      [this](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error) -> gboolean {
+        return on_load_failed(uri, error) ? TRUE : FALSE;
+      },
+      TRUE));
+  connections_.push_back(connect<void(WebKitWebView*, GParamSpec*)>(
+      view, "notify::title", [this](WebKitWebView*, GParamSpec*) { on_title_changed(); }));
+  connections_.push_back(connect<void(WebKitWebView*, WebKitLoadEvent)>(
+      view, "load-changed",
+      [this](WebKitWebView*, WebKitLoadEvent event) { on_load_changed(event); }));
+  connections_.push_back(connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+      view, "web-process-terminated",
+      [this](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
+        on_web_process_terminated(reason);
+      }));
+}
+
+bool WebWindow::on_delete_event() {
+  return handlers_.window_event && handlers_.window_event(*this, WindowEvent::close_requested);
+}
+
+void WebWindow::on_configure_event() {
+  if (handlers_.window_event) handlers_.window_event(*this, WindowEvent::resized);
+}
+
+void WebWindow::on_window_state_event(unsigned new_state, unsigned changed) {
+  window_state_flags_ = new_state;
+  bool size_kind_changed = (changed & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) != 0;
+  if (size_kind_changed && handlers_.window_event)
+    handlers_.window_event(*this, WindowEvent::resized);
+}
+
+void WebWindow::on_focus_in_event() {
+  if (handlers_.window_event) handlers_.window_event(*this, WindowEvent::focus_gained);
+}
+
+void WebWindow::on_destroy() {
+  // The handler may end this WebWindow: nothing of it is touched afterwards.
+  if (handlers_.destroyed) handlers_.destroyed(*this);
+}
+
+// Returns true when the program took the decision (it ignored the load), false
+// to leave it to the engine.
+bool WebWindow::on_decide_policy(WebKitPolicyDecision* decision, int type) {
+  if (!handlers_.navigation) return false;
+  const gchar* uri = nullptr;
+  NavigationStage stage = NavigationStage::other_navigation;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                    kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                    kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+    stage = followed && !webkit_navigation_action_is_redirect(action)
+                ? NavigationStage::followed_link
+                : NavigationStage::other_navigation;
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return false;
+    uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    stage = NavigationStage::main_frame_response;
+  } else {
+    return false;
+  }
+  if (handlers_.navigation(uri ? uri : "", stage)) return false;
+  webkit_policy_decision_ignore(decision);
+  return true;
+}
+
+// Returns true when the failure is handled: no error page replaces the page
+// on screen.
+bool WebWindow::on_load_failed(const char* uri, const GError* error) {
+  if (!handlers_.navigation) return false;
+  // Loads the program stopped itself are not failures to report.
+  if (!error || error->domain == WEBKIT_POLICY_ERROR ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    return false;
+  return !handlers_.navigation(uri ? uri : "", NavigationStage::main_frame_failure);
+}
+
+void WebWindow::on_title_changed() {
+  if (!handlers_.document_title) return;
+  const gchar* title = webkit_web_view_get_title(web_view_.get());
+  // A new load clears the title before the page names itself; keep the
+  // previous one rather than flash an empty title bar.
+  if (title && *title) handlers_.document_title(*this, title);
+}
+
+void WebWindow::on_load_changed(int event) {
+  // Committed is the start of a page load as the program means it: the
+  // server has answered. The old page's listeners go with it.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    listeners_.clear();
+    if (handlers_.page_load) handlers_.page_load(*this, LoadPhase::started);
+  }
+  if (event == WEBKIT_LOAD_FINISHED && handlers_.page_load)
+    handlers_.page_load(*this, LoadPhase::finished);
+}
+
+// The engine's web process can end under a page (it does, for one, when a
+// server redirects a link to a file: address). Reloading brings the page back
+// instead of leaving a window that no longer responds; a page that keeps
+// ending its process is left alone rather than reloaded in a loop.
+void WebWindow::on_web_process_terminated(int reason) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  gint64 now = g_get_monotonic_time();
+  if (last_crash_reload_ != 0 && now - last_crash_reload_ < 10 * G_USEC_PER_SEC) return;
+  last_crash_reload_ = now;
+  webkit_web_view_reload(web_view_.get());
+}
 
 void WebWindow::show() {
   gtk_widget_show(GTK_WIDGET(window_.get()));
@@ -133,24 +304,9 @@ void WebWindow::apply_state(const WindowState& state) {
   if (state.fullscreen) gtk_window_fullscreen(window_.get());
 }
 
-std::uint32_t WebWindow::add_listener(const std::string& event) {
-  std::uint32_t id = next_listener_++;
-  listeners_.emplace(event, id);
-  return id;
-}
-
-void WebWindow::remove_listener(const std::string& event, std::uint32_t id) {
-  auto [first, last] = listeners_.equal_range(event);
-  for (auto entry = first; entry != last; ++entry) {
-    if (entry->second == id) {
-      listeners_.erase(entry);
-      return;
-    }
-  }
-}
-
-bool WebWindow::has_listener(const std::string& event) const {
-  return listeners_.contains(event);
+void WebWindow::deliver_event(std::string_view event, std::string_view payload_json) {
+  if (!listeners_.listens(event)) return;
+  evaluate_script(event_delivery_script(event, payload_json));
 }
 
 }  // namespace kestrow::host

@@ -1,21 +1,25 @@
 #pragma once
 
 // A window of the program: a GtkApplicationWindow holding one WebKitWebView,
-// known by its label. Plain C++ on the outside, so the program's logic never
-// sees GTK or WebKit.
+// known by its label. It connects its own window and web view signals and
+// hands what they report to its handlers. Plain C++ on the outside, so the
+// program's logic never sees GTK or WebKit.
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/window_state.h"
 #include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
+#include "web/page_listeners.h"
 
+typedef struct _GError GError;
 typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace kestrow::host {
@@ -47,8 +51,8 @@ enum class WindowEvent { resized, close_requested, focus_gained };
 
 class WebWindow;
 
-// What a content window does with its web view's requests. An empty slot
-// keeps the engine's own behaviour.
+// What a window does with what its web view and its window report. An empty
+// slot keeps the engine's and the toolkit's own behaviour.
 struct WebWindowHandlers {
   // Before the web view (or a frame in it) moves to `uri`: true lets it go on.
   std::function<bool(const std::string& uri, NavigationStage stage)> navigation;
@@ -56,6 +60,11 @@ struct WebWindowHandlers {
   std::function<void(WebWindow& window, const std::string& title)> document_title;
   // The page-load phases of the window's own web view.
   std::function<void(WebWindow& window, LoadPhase phase)> page_load;
+  // A window event. For close_requested, true keeps the window (the close is
+  // cancelled) and false lets it be destroyed.
+  std::function<bool(WebWindow& window, WindowEvent event)> window_event;
+  // The window is being destroyed; the WebWindow goes with it right after.
+  std::function<void(WebWindow& window)> destroyed;
 };
 
 struct WebWindowOptions {
@@ -70,7 +79,9 @@ struct WebWindowOptions {
 
 class WebWindow {
  public:
-  WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view);
+  // Takes a reference to both and connects their signals to `handlers`.
+  WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view,
+            WebWindowHandlers handlers);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
@@ -106,27 +117,39 @@ class WebWindow {
   WindowState capture_state() const;
   void apply_state(const WindowState& state);
 
-  GtkWindow* gtk_window() const { return window_.get(); }
+  // The listeners the current page registered through the bridge.
+  PageListeners& listeners() { return listeners_; }
+  // Hands `event` with the JSON value `payload_json` to the current page's
+  // handlers for it; a page that does not listen gets nothing.
+  void deliver_event(std::string_view event, std::string_view payload_json);
+
   WebKitWebView* web_view() const { return web_view_.get(); }
 
-  // Event listeners the current page registered through the bridge; a new
-  // page starts with none.
-  std::uint32_t add_listener(const std::string& event);
-  void remove_listener(const std::string& event, std::uint32_t id);
-  bool has_listener(const std::string& event) const;
-
-  // Kept alive with the window; dropped when it is destroyed.
-  void keep(SignalConnection connection) { connections_.push_back(std::move(connection)); }
-
  private:
+  void connect_window_signals();
+  void connect_web_view_signals();
+
+  // Signal handlers, named for their signals. Enumerations of GTK and WebKit
+  // arrive as their integer values, so this header needs neither.
+  bool on_delete_event();
+  void on_configure_event();
+  void on_window_state_event(unsigned new_state, unsigned changed);
+  void on_focus_in_event();
+  void on_destroy();
+  bool on_decide_policy(WebKitPolicyDecision* decision, int type);
+  bool on_load_failed(const char* uri, const GError* error);
+  void on_title_changed();
+  void on_load_changed(int event);
+  void on_web_process_terminated(int reason);
+
   std::string label_;
   GObjectPtr<GtkWindow> window_;
   GObjectPtr<WebKitWebView> web_view_;
-  std::vector<SignalConnection> connections_;
+  WebWindowHandlers handlers_;
   unsigned window_state_flags_ = 0;
-  std::multimap<std::string, std::uint32_t> listeners_;
-  std::uint32_t next_listener_ = 1;
-  friend class Application;
+  PageListeners listeners_;
+  long long last_crash_reload_ = 0;  // monotonic microseconds; 0 for never
+  std::vector<SignalConnection> connections_;
 };
 
 }  // namespace kestrow::host

@@ -64,9 +64,19 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 // Plain http is safe only where the traffic never leaves the machine.
-bool is_loopback_host(std::string_view host) {
-  return host == "localhost" || host == "127.0.0.1" || host == "[::1]" ||
-         host.ends_with(".localhost");
+bool is_loopback_host(const url::Host& host) {
+  switch (host.kind) {
+    case url::HostKind::domain:
+      return host.text == "localhost" || host.text.ends_with(".localhost");
+    case url::HostKind::ipv4:
+      return host.text == "127.0.0.1";
+    case url::HostKind::ipv6:
+      return host.text == "[::1]";
+    case url::HostKind::opaque:
+    case url::HostKind::empty:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -80,13 +90,12 @@ tl::expected<url::Url, std::string> parse_server_address(std::string_view text) 
                                     ? "https://" + std::string(entry)
                                     : std::string(entry);
   auto address = url::parse(candidate);
-  if (!address || !address->host) return tl::unexpected(not_a_web_address(entry));
+  if (!address || !address->host || !address->is_http())
+    return tl::unexpected(not_a_web_address(entry));
   if (address->scheme == "http") {
     if (!is_loopback_host(*address->host)) {
       return tl::unexpected(std::string("Use https:// (plain http:// only works for localhost)."));
     }
-  } else if (address->scheme != "https") {
-    return tl::unexpected(not_a_web_address(entry));
   }
   if (address->pathname() != "/" || address->query || address->fragment)
     return tl::unexpected(without_a_path());

@@ -1,8 +1,5 @@
 #include "server/settings_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -16,40 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "menu/zoom_ladder.h"
+#include "app/atomic_file.h"
+#include "app/zoom_ladder.h"
 
 namespace kestrow {
 
 namespace {
 
 using json = nlohmann::json;
-
-// Owns a file descriptor and closes it when it goes away.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  bool is_open() const { return fd_ >= 0; }
-  int get() const { return fd_; }
-
-  // Closes now and reports whether close succeeded: on network file systems
-  // close is where a failed write may first show.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
-tl::unexpected<std::string> os_error(int code) {
-  return tl::unexpected(std::system_category().message(code));
-}
 
 // Receives the parser's events for the settings file and keeps "url" and
 // "zoom" of the top-level object. Returning false stops the parse, and the
@@ -142,23 +113,6 @@ class StoredReader {
   Stored stored_;
 };
 
-// The whole content of a file, or nothing when it cannot be read to the end.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.is_open()) return std::nullopt;
-  std::string bytes;
-  std::array<char, 16384> buffer{};
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (count == 0) return bytes;
-    bytes.append(buffer.data(), static_cast<std::size_t>(count));
-  }
-}
-
 std::string zoom_text(double zoom) {
   if (!std::isfinite(zoom)) return "null";
   // Plain decimals for every magnitude a zoom factor could have; exponent
@@ -173,60 +127,6 @@ std::string zoom_text(double zoom) {
   // A whole number keeps ".0" so that the file says it holds a factor, not a count.
   if (text.find_first_of(".e") == std::string::npos) text += ".0";
   return text;
-}
-
-// Creates a file of a fresh name in the folder, open for writing, with
-// permissions 0666 before the umask like any file the program creates.
-tl::expected<std::pair<FileDescriptor, std::string>, std::string> create_temporary(int folder) {
-  static std::atomic<std::uint64_t> counter{0};
-  for (;;) {
-    std::string name = "." + std::string(settings_file_name) + "." + std::to_string(::getpid()) +
-                       "-" + std::to_string(counter.fetch_add(1));
-    FileDescriptor file(
-        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.is_open()) return std::pair{std::move(file), std::move(name)};
-    // A name left behind by an earlier process with the same id: take the next one.
-    if (errno != EEXIST) return os_error(errno);
-  }
-}
-
-tl::expected<void, std::string> write_all_and_sync(FileDescriptor file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(file.get(), bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  if (::fsync(file.get()) != 0) return os_error(errno);
-  if (!file.close()) return os_error(errno);
-  return {};
-}
-
-// Puts the bytes in the folder under the name so that the name holds either
-// the old content or the whole new content, even after a crash, a full disk
-// or a power cut part-way: the bytes go to a file of their own that is
-// flushed to the disk before a rename puts it in place.
-tl::expected<void, std::string> replace_file(const std::filesystem::path& folder_path,
-                                             std::string_view name, std::string_view bytes) {
-  FileDescriptor folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.is_open()) return os_error(errno);
-  auto temporary = create_temporary(folder.get());
-  if (!temporary) return tl::unexpected(temporary.error());
-  auto& [file, temporary_name] = *temporary;
-  auto written = write_all_and_sync(std::move(file), bytes);
-  if (written && ::renameat(folder.get(), temporary_name.c_str(), folder.get(),
-                            std::string(name).c_str()) != 0) {
-    written = os_error(errno);
-  }
-  if (!written) {
-    ::unlinkat(folder.get(), temporary_name.c_str(), 0);
-    return written;
-  }
-  // The rename itself reaches the disk only with the folder.
-  if (::fsync(folder.get()) != 0) return os_error(errno);
-  return {};
 }
 
 }  // namespace

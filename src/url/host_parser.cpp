@@ -10,23 +10,24 @@ namespace kestrow::url {
 
 namespace {
 
-std::optional<std::string> parse_opaque_host(std::u32string_view input) {
+std::optional<Host> parse_opaque_host(std::u32string_view input) {
   std::string host;
   for (const char32_t c : input) {
     if (is_forbidden_host_code_point(c)) return std::nullopt;
     append_percent_encoded(host, c, EncodeSet::c0_control);
   }
-  return host;
+  const HostKind kind = host.empty() ? HostKind::empty : HostKind::opaque;
+  return Host{std::move(host), kind};
 }
 
 }  // namespace
 
-std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque) {
+std::optional<Host> parse_host(std::u32string_view input, bool is_opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return std::nullopt;
     const std::optional<Ipv6Address> address = parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::nullopt;
-    return "[" + serialize_ipv6(*address) + "]";
+    return Host{"[" + serialize_ipv6(*address) + "]", HostKind::ipv6};
   }
   if (is_opaque) return parse_opaque_host(input);
   // Special URLs never reach here with an empty host; refusing one keeps the
@@ -38,9 +39,9 @@ std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque)
   if (ends_in_a_number(*ascii_domain)) {
     const std::optional<std::uint32_t> address = parse_ipv4(*ascii_domain);
     if (!address) return std::nullopt;
-    return serialize_ipv4(*address);
+    return Host{serialize_ipv4(*address), HostKind::ipv4};
   }
-  return ascii_domain;
+  return Host{std::move(*ascii_domain), HostKind::domain};
 }
 
 }  // namespace kestrow::url

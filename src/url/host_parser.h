@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "url/url.h"
+
 namespace kestrow::url {
 
-// The serialised host ("example.com", "127.0.0.1", "[::1]", an opaque host
+// The host with its kind ("example.com", "127.0.0.1", "[::1]", an opaque host
 // percent-encoded, or "" for an empty opaque host), or nothing on failure.
 // Opaque hosts are those of non-special URLs.
-std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque);
+std::optional<Host> parse_host(std::u32string_view input, bool is_opaque);
 
 }  // namespace kestrow::url

@@ -33,10 +33,10 @@ Origin Url::origin() const {
     // http and https inner URLs are trusted to name one. The program keeps
     // no blob store, so the inner URL is all there is to go by.
     const std::optional<Url> inner = parse(pathname());
-    if (inner && (inner->scheme == "http" || inner->scheme == "https")) return inner->origin();
+    if (inner && inner->is_http()) return inner->origin();
     return Origin{};
   }
-  if (has_tuple_origin(scheme) && host) return Origin{false, scheme, *host, port};
+  if (has_tuple_origin(scheme) && host) return Origin{false, scheme, host->text, port};
   // file URLs and every other scheme get an opaque origin.
   return Origin{};
 }

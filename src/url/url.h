@@ -30,11 +30,28 @@ struct Origin {
 
 bool operator==(const Origin& a, const Origin& b);
 
+// What the host parser made of a host, so that nothing has to tell an address
+// from a domain by reading the text again.
+enum class HostKind {
+  domain,  // a special URL's domain name, in ASCII
+  ipv4,    // "127.0.0.1"
+  ipv6,    // "[::1]"
+  opaque,  // a non-special URL's host, percent-encoded
+  empty,   // "" (a file URL without a host, a non-special URL's "//")
+};
+
+struct Host {
+  std::string text;  // the serialised host; IPv6 in brackets
+  HostKind kind = HostKind::empty;
+
+  friend bool operator==(const Host&, const Host&) = default;
+};
+
 struct Url {
   std::string scheme;  // lower case, without ":"
   std::string username;
   std::string password;
-  std::optional<std::string> host;    // serialised host; IPv6 in brackets
+  std::optional<Host> host;
   std::optional<std::uint16_t> port;  // absent when none or the default
   std::vector<std::string> path;      // the segments, unless has_opaque_path
   std::string opaque_path;            // the path, when has_opaque_path
@@ -43,6 +60,8 @@ struct Url {
   std::optional<std::string> fragment;  // absent differs from empty
 
   bool is_special() const;
+  // Whether the scheme is http or https: an address a browser would load.
+  bool is_http() const { return scheme == "http" || scheme == "https"; }
   bool has_credentials() const { return !username.empty() || !password.empty(); }
 
   // The serialisation, and the components of the Standard's URL API.

@@ -309,7 +309,7 @@ bool authority_state(Run& run, char32_t c) {
 bool host_state(Run& run, char32_t c) {
   if (c == ':' && !run.inside_brackets) {
     if (run.buffer.empty()) return false;
-    std::optional<std::string> host = parse_host(run.buffer, !run.special);
+    std::optional<Host> host = parse_host(run.buffer, !run.special);
     if (!host) return false;
     run.url.host = std::move(host);
     run.buffer.clear();
@@ -317,7 +317,7 @@ bool host_state(Run& run, char32_t c) {
   } else if (c == kEof || c == '/' || c == '?' || c == '#' || (run.special && c == '\\')) {
     --run.pointer;
     if (run.special && run.buffer.empty()) return false;
-    std::optional<std::string> host = parse_host(run.buffer, !run.special);
+    std::optional<Host> host = parse_host(run.buffer, !run.special);
     if (!host) return false;
     run.url.host = std::move(host);
     run.buffer.clear();
@@ -423,9 +423,9 @@ bool file_host_state(Run& run, char32_t c) {
     run.url.host.emplace();
     run.state = State::path_start;
   } else {
-    std::optional<std::string> host = parse_host(run.buffer, false);
+    std::optional<Host> host = parse_host(run.buffer, false);
     if (!host) return false;
-    if (*host == "localhost") host->clear();
+    if (host->text == "localhost") host = Host{};
     run.url.host = std::move(host);
     run.buffer.clear();
     run.state = State::path_start;

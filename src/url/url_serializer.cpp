@@ -19,7 +19,7 @@ std::string Url::href(bool exclude_fragment) const {
       }
       out.push_back('@');
     }
-    out += *host;
+    out += host->text;
     if (port) {
       out.push_back(':');
       out += std::to_string(*port);
@@ -46,12 +46,12 @@ std::string Url::protocol() const {
 
 std::string Url::host_and_port() const {
   if (!host) return {};
-  if (!port) return *host;
-  return *host + ":" + std::to_string(*port);
+  if (!port) return host->text;
+  return host->text + ":" + std::to_string(*port);
 }
 
 std::string Url::hostname() const {
-  return host.value_or(std::string{});
+  return host ? host->text : std::string{};
 }
 
 std::string Url::port_text() const {

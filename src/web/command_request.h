@@ -6,30 +6,29 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "app/permissions.h"
-#include "web/command_arguments.h"
+#include "web/command_table.h"
+#include "web/grants.h"
 
 namespace kestrow {
 
-// One call as the bridge's transport received it. Every field comes from the
-// engine, not from the page: the page chooses only the command and the body.
+// One call as the bridge's transport received it. Every field but the command
+// and the body comes from the engine, not from the page.
 struct CommandRequest {
-  std::string_view command;       // the request path without its "/", percent-decoded
-  std::string_view window_label;  // the window whose web view sent the request
-  std::optional<std::string_view> origin_header;  // nothing when the request had none
+  std::string command;       // the request path without its "/", percent-decoded
+  std::string window_label;  // the window whose web view sent the request
+  std::optional<std::string> origin_header;  // nothing when the request had none
   // The calling document's address as the engine sent it in the Referer
   // header; nothing when the page's referrer policy withheld it.
-  std::optional<std::string_view> referrer;
-  std::string_view body;
+  std::optional<std::string> referrer;
+  std::string body;
 };
 
-// The checked arguments of an allowed, well-formed call, or the error text the
+// The checked command of an allowed, well-formed call, or the error text the
 // page gets back.
-tl::expected<CommandArguments, std::string> accept_command_request(const std::vector<Grant>& grants,
-                                                                   const CommandRequest& request);
+tl::expected<Command, std::string> accept_command_request(const std::vector<Grant>& grants,
+                                                          const CommandRequest& request);
 
 }  // namespace kestrow

@@ -48,7 +48,7 @@ NavigationDecision decide_navigation(std::string_view address,
   const std::string& scheme = parsed->scheme;
   if (scheme == configuration::local_scheme) return load();
   if (scheme == "about") return load();
-  if (scheme == "https" || scheme == "http") {
+  if (parsed->is_http()) {
     if (is_app_origin(parsed->origin(), app_origins)) return load();
     return open_externally(*parsed);
   }

@@ -1,5 +1,6 @@
 #include "web/notification_tap.h"
 
+#include "app/configuration.h"
 #include "web/app_path.h"
 
 namespace kestrow {
@@ -21,7 +22,7 @@ NotificationExtras notification_extras(const std::optional<std::string>& path,
 
 NotificationTap decide_notification_tap(std::string_view action,
                                         const std::optional<NotificationExtras>& extras) {
-  if (action != tap_action) return {};
+  if (action != configuration::notification_action) return {};
   NotificationTap tap{.bring_main_forward = true, .command_payload = std::nullopt};
   if (!extras) return tap;
   const auto path = extras->find(path_key);

@@ -15,8 +15,6 @@ namespace kestrow {
 // The string values a notification carries and hands back when it is acted on.
 using NotificationExtras = std::map<std::string, std::string>;
 
-inline constexpr std::string_view tap_action = "tap";
-
 // The extras of a `notify` call: "path" only when it is an app path, and the
 // web application's "notification" identifier only together with such a path.
 NotificationExtras notification_extras(const std::optional<std::string>& path,

@@ -1,4 +1,4 @@
-#include "web/app_origins.h"
+#include "app/app_origins.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +54,24 @@ TEST(ApiHostAdmissible, AdmitsTheServersSiteOnly) {
       {"10.0.0.1", "20.0.0.1", false},
       {"[::1]", "[::1]", true},
       {"[::1]", "[::2]", false},
-      {"[::ffff:1.2.3.4]", "x.2.3.4]", false},
-      {"1:2::3.4.5.6", "4.5.6", false},
+      {"[::ffff:1.2.3.4]", "2.3.4", false},
+      {"[::ffff:1.2.3.4]", "[::ffff:102:304]", true},
+      // A host's kind counts, not only its text: "1.2.3.4" as the opaque
+      // host of a non-special address is no IPv4 address, nor on the site.
+      {"1.2.3.4", "web+x://1.2.3.4", false},
+      {"app.example.com", "web+x://api.example.com", false},
       // Four short labels of hex letters are still a domain name.
       {"a.b.c.d", "x.b.c.d", true},
   };
+  // A host is written alone for an https address, or as a whole address.
+  const auto host_of = [](std::string_view text) {
+    const std::string address =
+        text.find("://") == std::string_view::npos ? "https://" + std::string(text) + "/"
+                                                   : std::string(text);
+    return parsed(address).host.value_or(url::Host{});
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(api_host_admissible(c.server_host, c.api_host), c.admitted)
+    EXPECT_EQ(api_host_admissible(host_of(c.server_host), host_of(c.api_host)), c.admitted)
         << c.server_host << " / " << c.api_host;
   }
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/configuration.h"
-#include "web/fullscreen_script.h"
 
 namespace kestrow {
 namespace {
@@ -16,13 +15,6 @@ TEST(AttachReply, NamesVersionHotkeyAndUpdatesInThatOrder) {
             R"({"version":")" + version + R"(","hotkey":"⌃⌥⌘N","updates":true})");
   EXPECT_EQ(attach_reply(false).dump(),
             R"({"version":")" + version + R"(","hotkey":null,"updates":true})");
-}
-
-TEST(FullscreenAttributeScript, SetsOrRemovesTheAttribute) {
-  EXPECT_EQ(fullscreen_attribute_script(true),
-            "document.documentElement.toggleAttribute('data-fullscreen', true)");
-  EXPECT_EQ(fullscreen_attribute_script(false),
-            "document.documentElement.toggleAttribute('data-fullscreen', false)");
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ TEST(AcceptCommandRequest, TakesCallsOnlyFromDocumentsWithAnAddressOfTheirOwn) {
   };
   const auto grants = grants_for_example_server();
   for (const Case& c : cases) {
+    std::optional<std::string> referrer;
+    if (c.referrer) referrer = std::string(*c.referrer);
     auto accepted = accept_command_request(
-        grants, CommandRequest{"attach", "main", "https://app.example.com", c.referrer, "{}"});
+        grants, CommandRequest{"attach", "main", "https://app.example.com", referrer, "{}"});
     EXPECT_EQ(accepted.has_value(), c.accepted) << (c.referrer ? *c.referrer : "(no referrer)");
   }
 }
@@ -58,7 +60,7 @@ TEST(AcceptCommandRequest, ChecksTheGrantBeforeTheArguments) {
       accept_command_request(grants, CommandRequest{"set_badge", "main", "https://app.example.com",
                                                     std::nullopt, "{\"count\": 12}"});
   ASSERT_TRUE(accepted);
-  EXPECT_EQ(std::get<SetBadgeArguments>(*accepted).count, 12u);
+  EXPECT_EQ(std::get<commands::SetBadge>(*accepted).count, 12u);
 }
 
 }  // namespace

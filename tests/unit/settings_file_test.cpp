@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/zoom_ladder.h"
+#include "app/zoom_ladder.h"
 
 namespace kestrow {
 

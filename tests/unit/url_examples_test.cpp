@@ -315,4 +315,44 @@ TEST(UrlHostileInput, NeverCrashesAndFailsCleanly) {
 }
 
 }  // namespace
+TEST(UrlHost, KnowsWhatKindOfHostItIs) {
+  struct Case {
+    std::string_view input;
+    std::string_view host;
+    HostKind kind;
+  };
+  const Case cases[] = {
+      {"https://Example.COM/", "example.com", HostKind::domain},
+      {"https://xn--nxasmq6b.example/", "xn--nxasmq6b.example", HostKind::domain},
+      {"https://127.0.0.1/", "127.0.0.1", HostKind::ipv4},
+      // Numbers in other forms are IPv4 addresses too, once parsed.
+      {"http://0x7f.1/", "127.0.0.1", HostKind::ipv4},
+      {"http://2130706433/", "127.0.0.1", HostKind::ipv4},
+      {"https://[::1]/", "[::1]", HostKind::ipv6},
+      {"https://[::ffff:1.2.3.4]/", "[::ffff:102:304]", HostKind::ipv6},
+      // Dotted numbers in a non-special address are an opaque host.
+      {"web+x://1.2.3.4/", "1.2.3.4", HostKind::opaque},
+      {"web+x://[::1]/", "[::1]", HostKind::ipv6},
+      {"web+x:///path", "", HostKind::empty},
+      {"file:///etc/hosts", "", HostKind::empty},
+      {"file://localhost/etc/hosts", "", HostKind::empty},
+      {"file://server/share", "server", HostKind::domain},
+  };
+  for (const Case& c : cases) {
+    const Url url = parsed(c.input);
+    ASSERT_TRUE(url.host) << c.input;
+    EXPECT_EQ(url.host->text, c.host) << c.input;
+    EXPECT_EQ(url.host->kind, c.kind) << c.input;
+  }
+  EXPECT_FALSE(parsed("mailto:someone@example.com").host);
+}
+
+TEST(UrlIsHttp, OnlyHttpAndHttps) {
+  EXPECT_TRUE(parsed("https://example.com/").is_http());
+  EXPECT_TRUE(parsed("HTTP://example.com/").is_http());
+  for (std::string_view other : {"ftp://example.com/", "ws://example.com/", "httpx://example.com/",
+                                 "file:///", "blob:https://example.com/x", "about:blank"})
+    EXPECT_FALSE(parsed(other).is_http()) << other;
+}
+
 }  // namespace kestrow::url

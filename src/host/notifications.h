@@ -1,0 +1,27 @@
+#pragma once
+
+// Desktop notifications, through GApplication: the program's notifications
+// carry extras that come back when the user clicks one.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "web/notification_tap.h"
+
+namespace kestrow::host {
+
+class Application;
+
+// Shows a notification; clicking it reports the notification action with
+// `extras`.
+void send_notification(Application& app, const std::string& title, const std::string& body,
+                       const NotificationExtras& extras);
+
+// From now on, the program's notifications report `action` and their extras
+// (nothing when the click carried none) to `on_action`. Called once.
+using NotificationActionHandler =
+    std::function<void(std::string_view action, std::optional<NotificationExtras> extras)>;
+void handle_notification_actions(Application& app, NotificationActionHandler on_action);
+
+}  // namespace kestrow::host

@@ -1,2 +1,0 @@
-list(APPEND KESTROW_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/zoom_ladder.cpp)

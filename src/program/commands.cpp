@@ -1,0 +1,110 @@
+#include "program/commands.h"
+
+#include <string>
+#include <variant>
+
+#include "host/launcher_badge.h"
+#include "host/notifications.h"
+#include "program/desktop.h"
+#include "server/server_address.h"
+#include "web/attach_reply.h"
+#include "web/notification_tap.h"
+
+namespace kestrow {
+
+namespace {
+
+using namespace commands;
+using host::CommandResponder;
+
+constexpr const char* json_null = "null";
+
+// What a command's handler may use: the program and the window whose page
+// called.
+struct Caller {
+  Desktop& desktop;
+  host::WebWindow& window;
+};
+
+// One handler per row of the command table, found by the record's type: a row
+// without a handler here fails to build. Each answers its call once; one that
+// does not answer (it failed) leaves the page an error.
+
+void run(Caller& caller, const Attach& attach, CommandResponder respond) {
+  Shell& state = shell(caller.desktop);
+  if (attach.api_origin) {
+    // An address that isn't a valid server address is dropped without a word.
+    if (auto api_url = parse_server_address(*attach.api_origin))
+      admit_api_origin(state.app_origins, state.server_url, *api_url);
+  }
+  respond(attach_reply(state.hotkey_registered).dump());
+}
+
+void run(Caller& caller, const Notify& notify, CommandResponder respond) {
+  host::send_notification(*caller.desktop.app, notify.title, notify.body,
+                          notification_extras(notify.path, notify.notification));
+  respond(json_null);
+}
+
+void run(Caller& caller, const SetBadge& badge, CommandResponder respond) {
+  host::set_launcher_badge(*caller.desktop.app, badge.count);
+  respond(json_null);
+}
+
+void run(Caller& caller, const EventListen& listen, CommandResponder respond) {
+  respond(std::to_string(caller.window.listeners().add(listen.event)));
+}
+
+void run(Caller& caller, const EventUnlisten& unlisten, CommandResponder respond) {
+  caller.window.listeners().remove(unlisten.event, unlisten.id);
+  respond(json_null);
+}
+
+void run(Caller& caller, const WindowClose&, CommandResponder respond) {
+  caller.window.close();
+  respond(json_null);
+}
+
+void run(Caller& caller, const WindowStartDragging&, CommandResponder respond) {
+  caller.window.start_dragging();
+  respond(json_null);
+}
+
+void run(Caller& caller, const WindowToggleMaximize&, CommandResponder respond) {
+  caller.window.toggle_maximize();
+  respond(json_null);
+}
+
+// Commands whose features are still to come answer so, by name.
+template <typename Record>
+void answer_not_available_yet(CommandResponder& respond) {
+  respond(tl::unexpected(command_not_available_yet(Record::name)));
+}
+
+void run(Caller&, const CheckUpdates&, CommandResponder respond) {
+  answer_not_available_yet<CheckUpdates>(respond);
+}
+
+void run(Caller&, const ServerSettings&, CommandResponder respond) {
+  answer_not_available_yet<ServerSettings>(respond);
+}
+
+void run(Caller&, const ChangeServer&, CommandResponder respond) {
+  answer_not_available_yet<ChangeServer>(respond);
+}
+
+void run(Caller&, const SetServer&, CommandResponder respond) {
+  answer_not_available_yet<SetServer>(respond);
+}
+
+}  // namespace
+
+void handle_command(Desktop& desktop, CommandRequest request, host::WebWindow& window,
+                    CommandResponder respond) {
+  auto command = accept_command_request(desktop.grants, request);
+  if (!command) return respond(tl::unexpected(command.error()));
+  Caller caller{desktop, window};
+  std::visit([&](const auto& record) { run(caller, record, std::move(respond)); }, *command);
+}
+
+}  // namespace kestrow

@@ -1,0 +1,37 @@
+#pragma once
+
+// The program as a whole: the host application and the shared state. Every
+// hook and command reaches the rest of the program through this one record.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/shell.h"
+#include "host/application.h"
+#include "web/grants.h"
+
+namespace kestrow {
+
+struct Desktop {
+  std::unique_ptr<host::Application> app;
+  std::filesystem::path data_directory;  // known once setup has run
+  std::unique_ptr<Shell> shell;          // created by setup, before any window
+  // Which pages may call which commands: the built-in grants, and the
+  // server's, added by setup before the first window exists.
+  std::vector<Grant> grants = built_in_grants();
+};
+
+// The shared state. It exists before any window or command can ask for it;
+// asking earlier is a programming error that must not go unnoticed.
+inline Shell& shell(Desktop& desktop) {
+  if (!desktop.shell) {
+    std::fputs("kestrow: the shared state was used before setup created it\n", stderr);
+    std::abort();
+  }
+  return *desktop.shell;
+}
+
+}  // namespace kestrow

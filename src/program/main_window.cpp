@@ -1,0 +1,79 @@
+#include "program/main_window.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "app/configuration.h"
+#include "app/zoom_ladder.h"
+#include "program/desktop.h"
+#include "program/web_window_builder.h"
+#include "web/page_scripts.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr host::Rgba dark_background{18 / 255.0, 18 / 255.0, 21 / 255.0, 1.0};
+constexpr host::Rgba light_background{1.0, 1.0, 1.0, 1.0};
+
+void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhase phase) {
+  Shell& state = shell(desktop);
+  switch (phase) {
+    case host::LoadPhase::started:
+      state.main_load_started = true;
+      break;
+    case host::LoadPhase::finished:
+      window.evaluate_script(fullscreen_attribute_script(state.main_fullscreen));
+      break;
+  }
+}
+
+}  // namespace
+
+tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
+                                                              const std::string& start_url) {
+  WebWindowBuild build = web_window_builder(desktop, std::string(configuration::main_window_label), start_url);
+  build.handlers.page_load = [&desktop](host::WebWindow& window, host::LoadPhase phase) {
+    on_main_page_load(desktop, window, phase);
+  };
+  build.options.title = std::string(configuration::product_name);
+  build.options.width = 1280;
+  build.options.height = 820;
+  build.options.minimum_size = {{420, 520}};
+
+  auto built = desktop.app->build_web_window(build.options, std::move(build.handlers));
+  if (!built) return built;
+  host::WebWindow& window = **built;
+
+  window.enable_swipe_gestures();
+  window.set_background(window.theme_is_dark() ? dark_background : light_background);
+  double zoom;
+  {
+    std::lock_guard lock(shell(desktop).zoom_lock);
+    zoom = shell(desktop).zoom;
+  }
+  if (std::abs(zoom - 1.0) > zoom_tolerance) window.set_zoom(zoom);
+  window.show();
+  return built;
+}
+
+bool handle_window_event(Desktop& desktop, host::WebWindow& window, host::WindowEvent event) {
+  if (window.label() != configuration::main_window_label) return false;
+  switch (event) {
+    case host::WindowEvent::resized: {
+      bool fullscreen = window.is_fullscreen();
+      if (shell(desktop).main_fullscreen.exchange(fullscreen) != fullscreen)
+        window.evaluate_script(fullscreen_attribute_script(fullscreen));
+      return false;
+    }
+    case host::WindowEvent::close_requested:
+      // The main window lives as long as the program: closing only hides it.
+      window.hide();
+      return true;
+    case host::WindowEvent::focus_gained:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace kestrow

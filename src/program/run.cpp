@@ -1,0 +1,52 @@
+#include "program/run.h"
+
+#include <cstdio>
+
+#include "app/configuration.h"
+#include "program/commands.h"
+#include "program/desktop.h"
+#include "program/main_window.h"
+
+namespace kestrow {
+
+int run(int argc, char** argv) {
+  Desktop desktop;
+  host::ApplicationHooks hooks{
+      .setup =
+          [&desktop](host::Application&, std::vector<std::string> launch_uris) {
+            return setup(desktop, std::move(launch_uris));
+          },
+      // A second launch while the program runs is how a user asks for it
+      // back; with a window on screen there is nothing to bring back.
+      .reopen =
+          [&desktop](host::Application& app) {
+            if (!app.has_visible_window()) bring_main_forward(desktop);
+          },
+      .window_event =
+          [&desktop](host::Application&, host::WebWindow& window, host::WindowEvent event) {
+            return handle_window_event(desktop, window, event);
+          },
+      .command =
+          [&desktop](CommandRequest request, host::WebWindow& window,
+                     host::CommandResponder respond) {
+            handle_command(desktop, std::move(request), window, std::move(respond));
+          },
+  };
+  auto app = host::Application::build(std::string(configuration::application_id), std::move(hooks));
+  if (!app) {
+    std::fprintf(stderr, "kestrow: couldn't start: %s\n", app.error().c_str());
+    return 1;
+  }
+  desktop.app = std::move(*app);
+  return desktop.app->run(argc, argv);
+}
+
+void bring_main_forward(Desktop& desktop) {
+  host::WebWindow* main = desktop.app->window(configuration::main_window_label);
+  if (!main) return;
+  main->unminimize();
+  main->show();
+  main->focus();
+}
+
+}  // namespace kestrow

@@ -1,0 +1,53 @@
+#include <string>
+
+#include "app/build_settings.h"
+#include "app/compositing.h"
+#include "app/configuration.h"
+#include "app/data_directory.h"
+#include "host/environment.h"
+#include "program/desktop.h"
+#include "program/main_window.h"
+#include "program/notification_click.h"
+#include "program/run.h"
+#include "server/server_address.h"
+#include "server/settings_file.h"
+
+namespace kestrow {
+
+// The main window opens on the server; launch links are not mapped to pages
+// (yet), so the links the program was started with change nothing.
+tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string> /*launch_uris*/) {
+  auto data_directory =
+      kestrow::data_directory(host::home_sources(), configuration::application_id);
+  if (!data_directory) return tl::unexpected(data_directory.error());
+  desktop.data_directory = *data_directory;
+  desktop.app->use_data_directory(*data_directory);
+  CompositingFacts compositing{host::has_gpu_render_node(),
+                               host::environment_value("WEBKIT_FORCE_COMPOSITING_MODE"),
+                               host::environment_value("WEBKIT_DISABLE_COMPOSITING_MODE")};
+  if (choose_compositing(compositing) == Compositing::without_acceleration)
+    desktop.app->draw_without_acceleration();
+
+  // The environment's server is for this run only and is never saved.
+  Stored stored = read_stored(*data_directory);
+  std::optional<std::string> from_environment = host::environment_value("KESTROW_DESKTOP_URL");
+  url::Url server = resolve_server(
+      from_environment ? std::optional<std::string_view>(*from_environment) : std::nullopt, stored,
+      build::default_server);
+
+  install_notification_tap_handler(desktop);
+
+  // The server's pages in the main window may use the web application's
+  // commands; nothing else on the web may.
+  auto server_grant = kestrow::server_grant(server);
+  if (!server_grant) return tl::unexpected(server_grant.error());
+  desktop.grants.push_back(std::move(*server_grant));
+
+  desktop.shell = std::make_unique<Shell>(server, initial_zoom(stored));
+
+  auto main = build_main_window(desktop, server.href());
+  if (!main) return tl::unexpected(main.error());
+  return {};
+}
+
+}  // namespace kestrow

@@ -1,0 +1,21 @@
+#include "program/web_window_builder.h"
+
+#include "program/desktop.h"
+#include "program/navigation.h"
+
+namespace kestrow {
+
+WebWindowBuild web_window_builder(Desktop& desktop, std::string label, std::string start_url) {
+  WebWindowBuild build;
+  build.options.label = std::move(label);
+  build.options.uri = std::move(start_url);
+  build.handlers.navigation = [&desktop](const std::string& address, host::NavigationStage stage) {
+    return navigation_allowed(desktop, address, stage);
+  };
+  build.handlers.document_title = [](host::WebWindow& window, const std::string& title) {
+    window.set_title(title);
+  };
+  return build;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,151 @@
+#pragma once
+
+// Every command the command bridge carries, one row each. A row is the
+// command's record: its name as pages call it, the permissions that allow and
+// deny it, and the arguments a call carries. The grant check, the argument
+// rules and the program's dispatch all read this one table, and the dispatch
+// has a handler for each row by its record's type, so a row without a handler
+// does not build.
+//
+// A call's body is a JSON object of named arguments (an empty body counts as
+// {}); keys a command does not use are ignored. "Optional" arguments may be
+// missing or null.
+//
+// To add a command: add its record below and to `Command`, give it a reader in
+// command_table.cpp, then build: the compiler names the handler still missing
+// in src/program/commands.cpp.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <variant>
+
+namespace kestrow {
+
+// The permission that allows a command and the one that denies it.
+struct CommandPermissions {
+  std::string_view allow;
+  std::string_view deny;
+};
+
+namespace commands {
+
+// The web application's commands.
+
+struct Attach {
+  static constexpr std::string_view name = "attach";
+  static constexpr CommandPermissions permissions{"allow-attach", "deny-attach"};
+  std::optional<std::string> api_origin;  // "apiOrigin", optional
+};
+
+struct Notify {
+  static constexpr std::string_view name = "notify";
+  static constexpr CommandPermissions permissions{"allow-notify", "deny-notify"};
+  std::string title;
+  std::string body;
+  std::optional<std::string> path;
+  std::optional<std::string> notification;
+};
+
+struct SetBadge {
+  static constexpr std::string_view name = "set_badge";
+  static constexpr CommandPermissions permissions{"allow-set-badge", "deny-set-badge"};
+  std::uint32_t count = 0;
+};
+
+struct CheckUpdates {
+  static constexpr std::string_view name = "check_updates";
+  static constexpr CommandPermissions permissions{"allow-check-updates", "deny-check-updates"};
+};
+
+// The commands of the program's own pages.
+
+struct ServerSettings {
+  static constexpr std::string_view name = "server_settings";
+  static constexpr CommandPermissions permissions{"allow-server-settings",
+                                                  "deny-server-settings"};
+};
+
+struct ChangeServer {
+  static constexpr std::string_view name = "change_server";
+  static constexpr CommandPermissions permissions{"allow-change-server", "deny-change-server"};
+};
+
+struct SetServer {
+  static constexpr std::string_view name = "set_server";
+  static constexpr CommandPermissions permissions{"allow-set-server", "deny-set-server"};
+  std::optional<std::string> url;
+};
+
+// The bridge's own commands, behind listen and unlisten and the window calls
+// of the page interface.
+
+struct EventListen {
+  static constexpr std::string_view name = "core:event|listen";
+  static constexpr CommandPermissions permissions{"core:event:allow-listen",
+                                                  "core:event:deny-listen"};
+  std::string event;
+};
+
+struct EventUnlisten {
+  static constexpr std::string_view name = "core:event|unlisten";
+  static constexpr CommandPermissions permissions{"core:event:allow-unlisten",
+                                                  "core:event:deny-unlisten"};
+  std::string event;
+  std::uint32_t id = 0;
+};
+
+struct WindowClose {
+  static constexpr std::string_view name = "core:window|close";
+  static constexpr CommandPermissions permissions{"core:window:allow-close",
+                                                  "core:window:deny-close"};
+};
+
+struct WindowStartDragging {
+  static constexpr std::string_view name = "core:window|start_dragging";
+  static constexpr CommandPermissions permissions{"core:window:allow-start-dragging",
+                                                  "core:window:deny-start-dragging"};
+};
+
+struct WindowToggleMaximize {
+  static constexpr std::string_view name = "core:window|internal_toggle_maximize";
+  static constexpr CommandPermissions permissions{
+      "core:window:allow-internal-toggle-maximize", "core:window:deny-internal-toggle-maximize"};
+};
+
+}  // namespace commands
+
+// The table: one alternative per command, so the type of a checked call also
+// names its command.
+using Command =
+    std::variant<commands::Attach, commands::Notify, commands::SetBadge, commands::CheckUpdates,
+                 commands::ServerSettings, commands::ChangeServer, commands::SetServer,
+                 commands::EventListen, commands::EventUnlisten, commands::WindowClose,
+                 commands::WindowStartDragging, commands::WindowToggleMaximize>;
+
+// What the grant check needs of a row.
+struct CommandFacts {
+  std::string_view name;
+  CommandPermissions permissions;
+};
+
+// The rows' facts, in the table's order.
+std::span<const CommandFacts> command_table();
+
+// The facts of the command called `name`, or nothing for a name the bridge
+// does not know.
+std::optional<CommandFacts> command_facts(std::string_view name);
+
+// Reads a call to the command `name` with the body `body`, or gives the error
+// text the page gets back when the command is unknown or its arguments are
+// malformed.
+tl::expected<Command, std::string> read_command(std::string_view name, std::string_view body);
+
+// The error a command answers while the feature behind it is not yet part of
+// the program: "command `<name>` is not available yet".
+std::string command_not_available_yet(std::string_view name);
+
+}  // namespace kestrow

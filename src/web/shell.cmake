@@ -1,4 +1,0 @@
-list(APPEND KESTROW_SHELL_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/app_commands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/navigation.cpp
-)
