@@ -41,11 +41,10 @@ tl::unexpected<std::string> os_error(int code) {
   return tl::unexpected(std::system_category().message(code));
 }
 
-
 // Creates a file of a fresh name in the folder, open for writing, with
 // permissions 0666 before the umask like any file the program creates.
-tl::expected<std::pair<FileDescriptor, std::string>, std::string> create_temporary(int folder,
-                                                                                 std::string_view final_name) {
+tl::expected<std::pair<FileDescriptor, std::string>, std::string> create_temporary(
+    int folder, std::string_view final_name) {
   static std::atomic<std::uint64_t> counter{0};
   for (;;) {
     std::string name = "." + std::string(final_name) + "." + std::to_string(::getpid()) + "-" +

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "url/url.h"
 #include "app/app_origins.h"
+#include "url/url.h"
 
 namespace kestrow {
 

@@ -32,8 +32,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_
 
 // Every frame of every page gets the bridge's page script at document start.
 GObjectPtr<WebKitUserContentManager> make_content_manager() {
-  auto manager =
-      GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   const std::string script = bridge_script();
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,

@@ -66,7 +66,8 @@ tl::unexpected<std::string> refusal(const char* why) {
 void take_request(Bridge& bridge, WebKitURISchemeRequest* request, CommandResponder& respond,
                   const std::optional<std::string>& origin, SoupMessageHeaders* headers) {
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
-  if (!method || g_strcmp0(method, "POST") != 0) return respond(refusal("commands are sent with POST"));
+  if (!method || g_strcmp0(method, "POST") != 0)
+    return respond(refusal("commands are sent with POST"));
   // fetch() sends a text body as text/plain; a Blob, FormData or a form post
   // arrives as something else and is not a command call.
   std::optional<std::string> content_type = header(headers, "Content-Type");
@@ -138,8 +139,7 @@ void serve_command_bridge(WebKitWebContext* context, WindowFinder find_window,
                           CommandHandler handler) {
   auto bridge = std::make_unique<Bridge>(Bridge{std::move(find_window), std::move(handler)});
   webkit_web_context_register_uri_scheme(
-      context, std::string(configuration::bridge_scheme).c_str(), &handle_request,
-      bridge.release(),
+      context, std::string(configuration::bridge_scheme).c_str(), &handle_request, bridge.release(),
       [](gpointer data) noexcept { std::unique_ptr<Bridge> owned(static_cast<Bridge*>(data)); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure, so https pages may call it; CORS-enabled, so each reply is

@@ -133,7 +133,7 @@ using signal_result_t = typename detail::SignalResult<Signature>::type;
 // the signal's C arguments without the trailing user data.
 template <typename Signature, typename Instance, typename Callable>
 requires std::is_void_v<signal_result_t<Signature>> &&
-         std::is_constructible_v<std::function<Signature>, Callable>
+    std::is_constructible_v<std::function<Signature>, Callable>
 [[nodiscard]] SignalConnection connect(Instance* instance, const char* signal,
                                        Callable&& callable) {
   auto closure = std::make_unique<detail::SignalClosure<Signature>>();
@@ -150,10 +150,10 @@ requires std::is_void_v<signal_result_t<Signature>> &&
 //   connect<gboolean(GtkWidget*, GdkEvent*)>(window, "delete-event", on_delete, TRUE)
 template <typename Signature, typename Instance, typename Callable, typename Refusal>
 requires(!std::is_void_v<signal_result_t<Signature>>) &&
-        std::is_constructible_v<std::function<Signature>, Callable> &&
-        detail::IsRefusal<Signature, Refusal>::value
-[[nodiscard]] SignalConnection connect(Instance* instance, const char* signal, Callable&& callable,
-                                       Refusal refusal) {
+    std::is_constructible_v<std::function<Signature>, Callable>&& detail::IsRefusal<Signature,
+                                                                                    Refusal>::value
+    [[nodiscard]] SignalConnection
+    connect(Instance* instance, const char* signal, Callable&& callable, Refusal refusal) {
   using Result = signal_result_t<Signature>;
   auto closure = std::make_unique<detail::SignalClosure<Signature>>();
   closure->handler = std::forward<Callable>(callable);

@@ -65,10 +65,8 @@ void WebWindow::connect_web_view_signals() {
   connections_.push_back(
       connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
           view, "decide-policy",
-          [this](WebKitWebView*, WebKitPolicyDecision* decision,
-                 WebKitPolicyDecisionType type) -> gboolean {
-            return on_decide_policy(decision, type) ? TRUE : FALSE;
-          },
+          [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+              -> gboolean { return on_decide_policy(decision, type) ? TRUE : FALSE; },
           ignore));
   // A failed load whose handler fails shows no error page in its place.
   connections_.push_back(connect<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
@@ -99,7 +97,8 @@ void WebWindow::on_configure_event() {
 
 void WebWindow::on_window_state_event(unsigned new_state, unsigned changed) {
   window_state_flags_ = new_state;
-  bool size_kind_changed = (changed & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) != 0;
+  bool size_kind_changed =
+      (changed & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) != 0;
   if (size_kind_changed && handlers_.window_event)
     handlers_.window_event(*this, WindowEvent::resized);
 }

@@ -23,8 +23,8 @@ void WindowStateStore::remember(const WebWindow& window) {
   auto kept = states_.find(window.label());
   std::optional<WindowState> remembered;
   if (kept != states_.end()) remembered = kept->second;
-  states_.insert_or_assign(window.label(), merge_window_state(remembered, window.capture_state(),
-                                                              window.is_mapped()));
+  states_.insert_or_assign(
+      window.label(), merge_window_state(remembered, window.capture_state(), window.is_mapped()));
 }
 
 void WindowStateStore::save() const {

@@ -32,7 +32,8 @@ void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhas
 
 tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
                                                               const std::string& start_url) {
-  WebWindowBuild build = web_window_builder(desktop, std::string(configuration::main_window_label), start_url);
+  WebWindowBuild build =
+      web_window_builder(desktop, std::string(configuration::main_window_label), start_url);
   build.handlers.page_load = [&desktop](host::WebWindow& window, host::LoadPhase phase) {
     on_main_page_load(desktop, window, phase);
   };

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "program/desktop.h"
 #include "host/system_opener.h"
+#include "program/desktop.h"
 #include "web/navigation_policy.h"
 
 namespace kestrow {

@@ -10,8 +10,7 @@ namespace kestrow {
 
 void install_notification_tap_handler(Desktop& desktop) {
   host::handle_notification_actions(
-      *desktop.app,
-      [&desktop](std::string_view action, std::optional<NotificationExtras> extras) {
+      *desktop.app, [&desktop](std::string_view action, std::optional<NotificationExtras> extras) {
         NotificationTap tap = decide_notification_tap(action, extras);
         if (!tap.bring_main_forward) return;
         bring_main_forward(desktop);

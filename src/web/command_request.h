@@ -17,8 +17,8 @@ namespace kestrow {
 // One call as the bridge's transport received it. Every field but the command
 // and the body comes from the engine, not from the page.
 struct CommandRequest {
-  std::string command;       // the request path without its "/", percent-decoded
-  std::string window_label;  // the window whose web view sent the request
+  std::string command;                       // the request path without its "/", percent-decoded
+  std::string window_label;                  // the window whose web view sent the request
   std::optional<std::string> origin_header;  // nothing when the request had none
   // The calling document's address as the engine sent it in the Referer
   // header; nothing when the page's referrer policy withheld it.

@@ -134,12 +134,12 @@ struct Row {
 
 template <std::size_t... Index>
 constexpr auto make_rows(std::index_sequence<Index...>) {
-  return std::array<Row, sizeof...(Index)>{Row{
-      CommandFacts{std::variant_alternative_t<Index, Command>::name,
-                   std::variant_alternative_t<Index, Command>::permissions},
-      [](ArgumentReader& in) {
-        return read(std::type_identity<std::variant_alternative_t<Index, Command>>{}, in);
-      }}...};
+  return std::array<Row, sizeof...(Index)>{
+      Row{CommandFacts{std::variant_alternative_t<Index, Command>::name,
+                       std::variant_alternative_t<Index, Command>::permissions},
+          [](ArgumentReader& in) {
+            return read(std::type_identity<std::variant_alternative_t<Index, Command>>{}, in);
+          }}...};
 }
 
 constexpr auto rows = make_rows(std::make_index_sequence<std::variant_size_v<Command>>{});
@@ -173,8 +173,8 @@ tl::expected<Command, std::string> read_command(std::string_view name, std::stri
   if (!row) return tl::unexpected("unknown command `" + std::string(name) + "`");
 
   const auto invalid_body = [&](std::string_view problem) {
-    return tl::unexpected("invalid args for command `" + std::string(name) + "`: " +
-                          std::string(problem));
+    return tl::unexpected("invalid args for command `" + std::string(name) +
+                          "`: " + std::string(problem));
   };
   Json arguments = Json::object();
   if (!body.empty()) {

@@ -65,8 +65,7 @@ struct CheckUpdates {
 
 struct ServerSettings {
   static constexpr std::string_view name = "server_settings";
-  static constexpr CommandPermissions permissions{"allow-server-settings",
-                                                  "deny-server-settings"};
+  static constexpr CommandPermissions permissions{"allow-server-settings", "deny-server-settings"};
 };
 
 struct ChangeServer {
@@ -112,8 +111,8 @@ struct WindowStartDragging {
 
 struct WindowToggleMaximize {
   static constexpr std::string_view name = "core:window|internal_toggle_maximize";
-  static constexpr CommandPermissions permissions{
-      "core:window:allow-internal-toggle-maximize", "core:window:deny-internal-toggle-maximize"};
+  static constexpr CommandPermissions permissions{"core:window:allow-internal-toggle-maximize",
+                                                  "core:window:deny-internal-toggle-maximize"};
 };
 
 }  // namespace commands

@@ -17,8 +17,8 @@ std::string event_delivery_script(std::string_view event, std::string_view paylo
   std::string script = "window.";
   script += configuration::bridge_delivery_function;
   script += "?.(";
-  script += nlohmann::json(std::string(event)).dump(-1, ' ', false,
-                                                     nlohmann::json::error_handler_t::replace);
+  script += nlohmann::json(std::string(event))
+                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   script += ", ";
   script += payload_json;
   script += ")";

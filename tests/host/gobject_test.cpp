@@ -16,11 +16,11 @@ namespace {
 
 GType emitter_type() {
   static const GType type = [] {
-    GType registered = g_type_register_static_simple(
-        G_TYPE_OBJECT, "KestrowTestEmitter", sizeof(GObjectClass), nullptr, sizeof(GObject),
-        nullptr, GTypeFlags{});
-    g_signal_new("ask", registered, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr,
-                 G_TYPE_BOOLEAN, 1, G_TYPE_INT);
+    GType registered =
+        g_type_register_static_simple(G_TYPE_OBJECT, "KestrowTestEmitter", sizeof(GObjectClass),
+                                      nullptr, sizeof(GObject), nullptr, GTypeFlags{});
+    g_signal_new("ask", registered, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr, G_TYPE_BOOLEAN,
+                 1, G_TYPE_INT);
     g_signal_new("told", registered, G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr, G_TYPE_NONE,
                  0);
     return registered;

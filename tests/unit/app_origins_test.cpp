@@ -65,9 +65,9 @@ TEST(ApiHostAdmissible, AdmitsTheServersSiteOnly) {
   };
   // A host is written alone for an https address, or as a whole address.
   const auto host_of = [](std::string_view text) {
-    const std::string address =
-        text.find("://") == std::string_view::npos ? "https://" + std::string(text) + "/"
-                                                   : std::string(text);
+    const std::string address = text.find("://") == std::string_view::npos
+                                    ? "https://" + std::string(text) + "/"
+                                    : std::string(text);
     return parsed(address).host.value_or(url::Host{});
   };
   for (const Case& c : cases) {

@@ -111,8 +111,7 @@ TEST(CommandTable, OptionalStringsMayBeMissingOrNull) {
     ASSERT_TRUE(attach) << body;
     EXPECT_EQ(std::get<commands::Attach>(*attach).api_origin, std::nullopt) << body;
   }
-  const auto attach =
-      read_command("attach", R"({"apiOrigin": "https://api.example.com"})");
+  const auto attach = read_command("attach", R"({"apiOrigin": "https://api.example.com"})");
   ASSERT_TRUE(attach);
   EXPECT_EQ(std::get<commands::Attach>(*attach).api_origin, "https://api.example.com");
   EXPECT_FALSE(read_command("attach", R"({"apiOrigin": 1})"));
@@ -128,8 +127,7 @@ TEST(CommandTable, OptionalStringsMayBeMissingOrNull) {
 }
 
 TEST(CommandTable, EventCommandsNeedTheEventNameAndTheListenersId) {
-  const auto listen =
-      read_command("core:event|listen", R"({"event": "kestrow:command"})");
+  const auto listen = read_command("core:event|listen", R"({"event": "kestrow:command"})");
   ASSERT_TRUE(listen);
   EXPECT_EQ(std::get<commands::EventListen>(*listen).event, "kestrow:command");
   EXPECT_FALSE(read_command("core:event|listen", "{}"));

@@ -257,8 +257,9 @@ TEST(CommandTable, NoGrantUsesAPermissionTheTableDoesNotKnow) {
   for (const Grant& grant : grants) {
     for (const std::string& permission : grant.permissions) {
       const auto table = command_table();
-      EXPECT_TRUE(std::any_of(table.begin(), table.end(),
-                              [&](const CommandFacts& row) { return row.permissions.allow == permission; }))
+      EXPECT_TRUE(
+          std::any_of(table.begin(), table.end(),
+                      [&](const CommandFacts& row) { return row.permissions.allow == permission; }))
           << grant.identifier << ": " << permission;
     }
   }

@@ -48,23 +48,22 @@ TEST(MergeWindowState, KeepsTheGeometryTheUserGaveTheWindow) {
       {"moved and resized while shown: the new geometry", placed,
        with(placed, [](WindowState& s) { s.x = 10, s.width = 800; }), true,
        with(placed, [](WindowState& s) { s.x = 10, s.width = 800; })},
-      {"maximised: the old geometry, maximised",
-       placed, with(screen_sized, [](WindowState& s) { s.maximized = true; }), true,
+      {"maximised: the old geometry, maximised", placed,
+       with(screen_sized, [](WindowState& s) { s.maximized = true; }), true,
        with(placed, [](WindowState& s) { s.maximized = true; })},
-      {"in full screen: the old geometry, full screen",
-       placed, with(screen_sized, [](WindowState& s) { s.fullscreen = true; }), true,
+      {"in full screen: the old geometry, full screen", placed,
+       with(screen_sized, [](WindowState& s) { s.fullscreen = true; }), true,
        with(placed, [](WindowState& s) { s.fullscreen = true; })},
-      {"hidden (unmapped): the old geometry, hidden",
-       placed, with(screen_sized, [](WindowState& s) { s.visible = false; }), false,
+      {"hidden (unmapped): the old geometry, hidden", placed,
+       with(screen_sized, [](WindowState& s) { s.visible = false; }), false,
        with(placed, [](WindowState& s) { s.visible = false; })},
-      {"back from maximised: the geometry it shows again", with(placed, [](WindowState& s) {
-         s.maximized = true;
-       }),
+      {"back from maximised: the geometry it shows again",
+       with(placed, [](WindowState& s) { s.maximized = true; }),
        with(placed, [](WindowState& s) { s.y = 40; }), true,
        with(placed, [](WindowState& s) { s.y = 40; })},
-      {"decorations follow the window even when the geometry does not",
-       placed, with(screen_sized, [](WindowState& s) { s.maximized = true, s.decorations = false; }),
-       true, with(placed, [](WindowState& s) { s.maximized = true, s.decorations = false; })},
+      {"decorations follow the window even when the geometry does not", placed,
+       with(screen_sized, [](WindowState& s) { s.maximized = true, s.decorations = false; }), true,
+       with(placed, [](WindowState& s) { s.maximized = true, s.decorations = false; })},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(same(merge_window_state(c.remembered, c.current, c.mapped), c.expected)) << c.what;
@@ -82,9 +81,8 @@ TEST(WindowStates, ReadBackWhatTheyWrite) {
 }
 
 TEST(WindowStates, DamagedFilesAndWrongShapesRememberNothing) {
-  const std::string good =
-      R"({"x": 1, "y": 2, "width": 300, "height": 200, "maximized": false, )"
-      R"("fullscreen": false, "decorations": true, "visible": true})";
+  const std::string good = R"({"x": 1, "y": 2, "width": 300, "height": 200, "maximized": false, )"
+                           R"("fullscreen": false, "decorations": true, "visible": true})";
   struct Case {
     std::string text;
     std::size_t remembered;
