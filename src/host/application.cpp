@@ -159,13 +159,17 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
 
   // Every window's state is remembered as it changes, and once more as it
   // goes; what the program does with its events is the hook's business.
-  handlers.window_event = [this](WebWindow& window, WindowEvent event) {
-    if (event != WindowEvent::focus_gained && window_states_) window_states_->remember(window);
-    return hooks_.window_event && hooks_.window_event(*this, window, event);
+  WindowEvents events{
+      .window_event =
+          [this](WebWindow& window, WindowEvent event) {
+            if (event != WindowEvent::focus_gained && window_states_)
+              window_states_->remember(window);
+            return hooks_.window_event && hooks_.window_event(*this, window, event);
+          },
+      .destroyed = [this](WebWindow& window) { on_window_destroyed(window); },
   };
-  handlers.destroyed = [this](WebWindow& window) { on_window_destroyed(window); };
   auto owned = std::make_unique<WebWindow>(options.label, GTK_WINDOW(gtk_window), web_view,
-                                           std::move(handlers));
+                                           std::move(handlers), std::move(events));
   WebWindow* window = owned.get();
   windows_.emplace(options.label, std::move(owned));
 

@@ -10,11 +10,12 @@
 namespace kestrow::host {
 
 WebWindow::WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view,
-                     WebWindowHandlers handlers)
+                     WebWindowHandlers handlers, WindowEvents events)
     : label_(std::move(label)),
       window_(GObjectPtr<GtkWindow>::retain(window)),
       web_view_(GObjectPtr<WebKitWebView>::retain(web_view)),
-      handlers_(std::move(handlers)) {
+      handlers_(std::move(handlers)),
+      events_(std::move(events)) {
   connect_window_signals();
   connect_web_view_signals();
 }
@@ -88,28 +89,27 @@ void WebWindow::connect_web_view_signals() {
 }
 
 bool WebWindow::on_delete_event() {
-  return handlers_.window_event && handlers_.window_event(*this, WindowEvent::close_requested);
+  return events_.window_event && events_.window_event(*this, WindowEvent::close_requested);
 }
 
 void WebWindow::on_configure_event() {
-  if (handlers_.window_event) handlers_.window_event(*this, WindowEvent::resized);
+  if (events_.window_event) events_.window_event(*this, WindowEvent::resized);
 }
 
 void WebWindow::on_window_state_event(unsigned new_state, unsigned changed) {
   window_state_flags_ = new_state;
   bool size_kind_changed =
       (changed & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) != 0;
-  if (size_kind_changed && handlers_.window_event)
-    handlers_.window_event(*this, WindowEvent::resized);
+  if (size_kind_changed && events_.window_event) events_.window_event(*this, WindowEvent::resized);
 }
 
 void WebWindow::on_focus_in_event() {
-  if (handlers_.window_event) handlers_.window_event(*this, WindowEvent::focus_gained);
+  if (events_.window_event) events_.window_event(*this, WindowEvent::focus_gained);
 }
 
 void WebWindow::on_destroy() {
   // The handler may end this WebWindow: nothing of it is touched afterwards.
-  if (handlers_.destroyed) handlers_.destroyed(*this);
+  if (events_.destroyed) events_.destroyed(*this);
 }
 
 // Returns true when the program took the decision (it ignored the load), false

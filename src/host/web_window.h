@@ -51,8 +51,8 @@ enum class WindowEvent { resized, close_requested, focus_gained };
 
 class WebWindow;
 
-// What a window does with what its web view and its window report. An empty
-// slot keeps the engine's and the toolkit's own behaviour.
+// What a content window does with its web view's requests. An empty slot
+// keeps the engine's own behaviour.
 struct WebWindowHandlers {
   // Before the web view (or a frame in it) moves to `uri`: true lets it go on.
   std::function<bool(const std::string& uri, NavigationStage stage)> navigation;
@@ -60,6 +60,10 @@ struct WebWindowHandlers {
   std::function<void(WebWindow& window, const std::string& title)> document_title;
   // The page-load phases of the window's own web view.
   std::function<void(WebWindow& window, LoadPhase phase)> page_load;
+};
+
+// What the application hears of every window it builds.
+struct WindowEvents {
   // A window event. For close_requested, true keeps the window (the close is
   // cancelled) and false lets it be destroyed.
   std::function<bool(WebWindow& window, WindowEvent event)> window_event;
@@ -81,7 +85,7 @@ class WebWindow {
  public:
   // Takes a reference to both and connects their signals to `handlers`.
   WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view,
-            WebWindowHandlers handlers);
+            WebWindowHandlers handlers, WindowEvents events);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
@@ -146,6 +150,7 @@ class WebWindow {
   GObjectPtr<GtkWindow> window_;
   GObjectPtr<WebKitWebView> web_view_;
   WebWindowHandlers handlers_;
+  WindowEvents events_;
   unsigned window_state_flags_ = 0;
   PageListeners listeners_;
   long long last_crash_reload_ = 0;  // monotonic microseconds; 0 for never
