@@ -234,6 +234,12 @@ class Display:
         self.activate(window)
         self.run("xdotool", "key", "--clearmodifiers", "alt+F4")
 
+    def toggle_fullscreen(self, window: int) -> None:
+        """Puts a window into full screen, or takes it out, with the window
+        manager's key (Alt+F11 in openbox-rc.xml) on the focused window."""
+        self.activate(window)
+        self.run("xdotool", "key", "--clearmodifiers", "alt+F11")
+
     def minimize(self, window: int) -> None:
         self.run("xdotool", "windowminimize", "--sync", str(window), timeout=15)
 

@@ -124,6 +124,111 @@ def test_a_frame_with_an_opaque_origin_cannot_call_commands(launch, demo, kind):
     assert program_stderr(program) == ""
 
 
+# Frames of the page's own origin whose document has no address of its own,
+# as the page makes them: what to set on the new iframe before it is added,
+# and how the frame's address begins.
+ADDRESSLESS_FRAMES = {
+    "srcdoc": ("frame.srcdoc = '<p>srcdoc</p>';", "about:srcdoc"),
+    "about:blank": ("", "about:blank"),
+    "blob": ("frame.src = URL.createObjectURL(new Blob(['<p>blob</p>'], {type: 'text/html'}));", "blob:{origin}/"),
+}
+# The frame's window, from the page's scripts: what is called on it runs in
+# the frame's own realm (its fetch, its kestrowDesktop).
+FRAME = "document.getElementById('own').contentWindow"
+TAKEN = {"status": 200, "text": ATTACH_REPLY_TEXT}
+REFUSED = {"status": 400, "text": refused("attach")}
+
+
+def add_frame(setup: str) -> str:
+    """Script source: adds an iframe set up by `setup` to the page, waits for
+    its document and tells what that document is."""
+    return (
+        f"const frame = document.createElement('iframe'); frame.id = 'own'; {setup}"
+        "const loaded = new Promise((done) => frame.addEventListener('load', done, {once: true}));"
+        "document.body.append(frame); await loaded;"
+        "const inner = frame.contentWindow;"
+        "return {href: inner.location.href, origin: inner.origin,"
+        " ownInterface: typeof inner.kestrowDesktop === 'object' && inner.kestrowDesktop !== window.kestrowDesktop};"
+    )
+
+
+def frame_invoke(command: str) -> str:
+    """Script source: calls a command through the frame's own interface."""
+    return f"return await {FRAME}.kestrowDesktop.invoke({json.dumps(command)}, {{}});"
+
+
+def frame_raw_call(command: str, init: str = "{method: 'POST', body: '{}'}") -> str:
+    """Script source: a request to the bridge by hand with the frame's fetch."""
+    return raw_call(command, init).replace("await fetch(", f"await {FRAME}.fetch(", 1)
+
+
+def assert_refused(result, command: str = "attach") -> None:
+    __tracebackhide__ = True
+    assert (result.ok, result.error, result.error_type) == (False, refused(command), "string"), result
+
+
+def start_with_own_frame(launch, demo, kind: str):
+    """The program on a page that has made a frame of `kind`."""
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    pages.wait_ready("/")
+    setup, address = ADDRESSLESS_FRAMES[kind]
+    made = pages.value("/", add_frame(setup))
+    assert made["href"].startswith(address.format(origin=demo.url)), made
+    assert (made["origin"], made["ownInterface"]) == (demo.url, True), made
+    return pages, program
+
+
+@pytest.mark.parametrize("kind", ADDRESSLESS_FRAMES)
+def test_a_frame_of_the_pages_origin_without_an_address_of_its_own_cannot_call_commands(launch, demo, kind):
+    pages, program = start_with_own_frame(launch, demo, kind)
+
+    # Through the frame's own interface, and by hand with the frame's fetch;
+    # each beside the same call from the page, which is taken.
+    assert_refused(pages.run("/", frame_invoke("attach")))
+    assert pages.value("/", invoke("attach")) == ATTACH_REPLY
+    assert pages.value("/", frame_raw_call("attach")) == REFUSED
+    assert pages.value("/", raw_call("attach", "{method: 'POST', body: '{}'}")) == TAKEN
+    assert program_stderr(program) == ""
+
+
+# The program tells such a frame from its page by the address the engine sends
+# as the request's Referer, and has nothing else to tell them by. The frame's
+# calls are refused only while that address is the frame's own; when it is the
+# page's, they are taken as the page's. The two tests below show the ways a
+# frame of the page's origin gets there.
+
+
+def test_an_about_blank_frame_the_page_wrote_into_is_taken_as_the_page(launch, demo):
+    pages, program = start_with_own_frame(launch, demo, "about:blank")
+    assert_refused(pages.run("/", frame_invoke("attach")))
+    assert pages.value("/", frame_raw_call("attach")) == REFUSED
+
+    # document.open() gives the frame's document the address of the page that
+    # opened it.
+    written = pages.value("/", f"const d = {FRAME}.document; d.open(); d.write('<p>written</p>'); d.close();"
+                               f"return {FRAME}.location.href;")
+
+    assert written == demo.url + "/"
+    assert pages.value("/", frame_invoke("attach")) == ATTACH_REPLY
+    assert pages.value("/", frame_raw_call("attach")) == TAKEN
+    assert program_stderr(program) == ""
+
+
+@pytest.mark.parametrize("kind", ADDRESSLESS_FRAMES)
+def test_a_frames_request_that_names_the_page_as_its_referrer_is_taken_as_the_page(launch, demo, kind):
+    pages, program = start_with_own_frame(launch, demo, kind)
+
+    # fetch's `referrer` option takes any address of the caller's own origin.
+    naming_the_page = frame_raw_call("attach", "{method: 'POST', body: '{}', referrer: location.href}")
+    assert pages.value("/", naming_the_page) == TAKEN
+    # The same request without it, and the frame's interface, are refused.
+    assert pages.value("/", frame_raw_call("attach")) == REFUSED
+    assert_refused(pages.run("/", frame_invoke("attach")))
+    assert program_stderr(program) == ""
+
+
 def test_a_page_of_the_admitted_api_origin_in_the_main_window_cannot_call_commands(
     launch, demo, demo_servers, default_handlers
 ):

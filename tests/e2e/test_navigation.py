@@ -131,6 +131,23 @@ def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handl
         ("data:text/html,<title>data</title>", "data"),
         ("ftp://example.com/file.txt", "ftp"),
         ("kestrow://tasks/7", "kestrow"),
+        # The web process checks whether a web page may show these addresses
+        # before any navigation starts and refuses both itself (the page's
+        # console reads "Not allowed to load local resource: <address>"); the
+        # program is never asked, so it writes no line.
+        pytest.param(
+            "file:///etc/passwd", "file",
+            marks=pytest.mark.xfail(
+                strict=True, raises=TimeoutError,
+                reason="the engine refuses a web page's link to a file: address itself, without asking the program"),
+        ),
+        pytest.param(
+            "blob:http://example.com/0d8e4c8c-8a7c-4b8e-9d8e-1f2f3f4f5f6f", "blob",
+            marks=pytest.mark.xfail(
+                strict=True, raises=TimeoutError,
+                reason="the engine refuses a link to a blob: address of another origin itself, "
+                       "without asking the program"),
+        ),
     ],
 )
 def test_a_link_of_another_kind_is_refused_with_a_line_and_the_page_stays(app, default_handlers, address, scheme):

@@ -1,6 +1,6 @@
 """Notifications and the launcher badge, as the desktop sees them: what the
-notification daemon is asked to show, what a click on a notification does, and
-the launcher-entry signal."""
+notification daemon is asked to show, what a click on a notification does and
+which page load hears of it, and the launcher-entry signal."""
 
 from __future__ import annotations
 
@@ -8,6 +8,7 @@ from desktop_services import APP_URI, name_owner
 from harness import APP_ID, APP_OBJECT_PATH, DEMO_TITLE, REPO, wait_until
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, invoke
+from test_bridge import ATTACH_REPLY
 
 
 def serve_demo_with_driver(demo) -> ScriptedPages:
@@ -146,3 +147,62 @@ def test_a_page_that_stopped_listening_is_not_told_of_a_click(launch, demo, noti
     heard = wait_until(lambda: pages.value("/", "return heard;"), 10, "the page to hear the second click")
     assert heard == [["kestrow:command", {"open": "/tasks/2", "notification": None}]]
     assert program_stderr(program) == ""
+
+
+def test_a_pages_listener_is_gone_after_it_reloads(launch, demo, notification_daemon):
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    pages.wait_ready("/")
+
+    def listen(load: str) -> str:
+        """Script source: listens, keeping what the page heard and reporting
+        each event to the server with the name of the page load."""
+        return ("window.heard = [];"
+                "await kestrowDesktop.listen('kestrow:command', ({payload}) => {"
+                "  heard.push(payload);"
+                "  fetch('/__report', {method: 'POST', body: JSON.stringify("
+                f"    {{kind: 'heard', load: {load!r}, payload}})}});"
+                "}); return 1;")
+
+    def click(number: int) -> dict:
+        """Shows a notification, clicks it and gives the payload it sends."""
+        path = f"/tasks/{number}"
+        pages.value("/", invoke("notify", {"title": f"Reminder {number}", "body": "b", "path": path}))
+        notification_daemon.click(notification_daemon.wait_for_notifications(number)[-1])
+        program.sync()
+        return {"open": path, "notification": None}
+
+    def heard() -> list[tuple[str, dict]]:
+        return [(r["load"], r["payload"]) for r in demo.reports if r["kind"] == "heard"]
+
+    pages.value("/", listen("first"))
+    before = click(1)
+    demo.wait_for_report({"kind": "heard", "load": "first"})
+
+    pages.value("/", "return () => location.reload();")
+    pages.wait_ready("/", count=2)
+    click(2)  # nobody listens on the new page load yet
+    pages.value("/", listen("second"))
+    after = click(3)
+    demo.wait_for_report({"kind": "heard", "load": "second"})
+
+    assert pages.value("/", "return heard;") == [after]
+    assert heard() == [("first", before), ("second", after)]
+    assert program_stderr(program) == ""
+
+
+def test_the_badge_call_succeeds_without_a_session_bus(launch, demo, tmp_path):
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+
+    # Without a session bus the program runs on its own, as a second instance
+    # would, and still shows the page.
+    program = launch(DBUS_SESSION_BUS_ADDRESS=f"unix:path={tmp_path / 'no-session-bus'}")
+    program.wait_for_window(title="The app")
+    pages.wait_ready("/")
+    assert pages.value("/", invoke("attach")) == ATTACH_REPLY
+
+    result = pages.run("/", invoke("set_badge", {"count": 3}))
+    assert (result.ok, result.value) == (True, None), f"set_badge failed: {result.error!r}"
+    assert program.running()

@@ -1,9 +1,13 @@
-"""Starting the program: which server it shows, and failing to start."""
+"""Starting the program: which server it shows, what it keeps from the last
+run (web data, zoom), and failing to start."""
+
+import uuid
 
 import pytest
 
 from program_output import program_stderr
-from harness import DEMO_TITLE
+from harness import DEMO_TITLE, FIRST_RUN_SIZE
+from scripted_pages import ScriptedPages
 
 
 def test_shows_the_web_application_from_a_loopback_server(launch, demo):
@@ -54,3 +58,48 @@ def test_without_a_display_it_says_it_couldnt_start(launch):
     assert status != 0
     assert stderr.endswith("\n") and len(stderr.splitlines()) == 1, stderr
     assert stderr.startswith("kestrow: couldn't start"), stderr
+
+
+def test_cookies_and_local_storage_survive_quitting_and_starting_again(launch, home, demo):
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    value = uuid.uuid4().hex
+    read = "return [document.cookie, localStorage.getItem('kept')];"
+
+    first = launch()
+    pages.wait_ready("/")
+    assert pages.value("/", read) == ["", None]
+    pages.value("/", f"document.cookie = 'kept={value}; max-age=86400; path=/';"
+                     f"localStorage.setItem('kept', '{value}'); return 1;")
+    assert first.quit() == 0
+    # They are kept in the data directory's webkit/ folder.
+    kept = [f for f in (home.data_dir / "webkit").rglob("*") if f.is_file() and value.encode() in f.read_bytes()]
+    assert kept, f"no file under {home.data_dir / 'webkit'} holds the cookie"
+
+    again = launch()
+    pages.wait_ready("/", count=2)
+    assert pages.value("/", read) == [f"kept={value}", value]
+    # The server was asked for the page without the cookie, then with it.
+    page_requests = [r for r in demo.requests if r.method == "GET" and r.path == "/"]
+    assert [r.header("Cookie") for r in page_requests] == [None, f"kept={value}"]
+    assert program_stderr(first) == program_stderr(again) == ""
+
+
+# The zoom saved in server.json, and the zoom the page is shown at: a saved
+# value that is not one of the zoom levels starts at 100 %.
+@pytest.mark.parametrize("saved, shown", [(1.25, 1.25), (1.3, 1.0)])
+def test_the_saved_zoom_is_applied_at_start(launch, home, demo, saved, shown):
+    home.write_settings(demo.url, zoom=saved)
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+
+    program = launch(KESTROW_DESKTOP_URL=None)
+    program.wait_for_window(title="The app")
+    pages.wait_ready("/")
+
+    area = program.wait_for_geometry(lambda g: (g.width, g.height) == FIRST_RUN_SIZE,
+                                     f"the window to open at {FIRST_RUN_SIZE}")
+    # The page's viewport in CSS pixels is the window's area divided by the zoom.
+    viewport = pages.value("/", "return [innerWidth, innerHeight];")
+    assert viewport == [round(area.width / shown), round(area.height / shown)], (viewport, area)
+    assert program_stderr(program) == ""

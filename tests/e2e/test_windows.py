@@ -1,10 +1,12 @@
-"""The main window: closing, reopening, remembered geometry and its first look."""
+"""The main window: closing, reopening, remembered geometry, its first look,
+its smallest size and full screen as its page sees it."""
 
 import signal
 
 import pytest
 
 from harness import DEMO_TITLE, FIRST_RUN_SIZE, wait_until
+from scripted_pages import ScriptedPages
 
 
 @pytest.mark.parametrize("put_away", ["close", "minimize"])
@@ -118,3 +120,59 @@ def test_sigterm_quits_cleanly_and_saves_the_window_state(launch, display, home)
     assert (saved["x"], saved["y"]) == (frame.x, frame.y)
     assert saved["visible"] is True
     assert saved["maximized"] is False and saved["fullscreen"] is False
+
+
+# Sizes asked of the window manager, and the size the main window takes: never
+# narrower than 420 or lower than 520.
+SMALLER_THAN_ALLOWED = [
+    ((300, 200), (420, 520)),
+    ((1000, 300), (1000, 520)),
+    ((200, 700), (420, 700)),
+]
+
+
+def test_the_main_window_cannot_be_made_smaller_than_420_by_520(launch, display):
+    program = launch()
+    window = program.wait_for_window(title=DEMO_TITLE)
+
+    hints = display.run("xprop", "-id", str(window), "WM_NORMAL_HINTS").stdout
+    assert "minimum size: 420 by 520" in hints, hints
+    for asked, given in SMALLER_THAN_ALLOWED:
+        display.resize(window, *asked)
+        program.wait_for_geometry(lambda g: (g.width, g.height) == given,
+                                  f"the window asked to be {asked} to be {given}")
+
+
+FULLSCREEN_ATTRIBUTE = "return document.documentElement.getAttribute('data-fullscreen');"
+
+
+def test_the_page_carries_data_fullscreen_while_the_main_window_is_in_full_screen(launch, display, demo):
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+    program = launch()
+    window = program.wait_for_window(title="The app")
+    pages.wait_ready("/")
+
+    def wait_for_attribute(value: str | None, what: str) -> None:
+        wait_until(lambda: pages.value("/", FULLSCREEN_ATTRIBUTE) == value, 10, what,
+                   observe=lambda: pages.value("/", FULLSCREEN_ATTRIBUTE))
+
+    def wait_for_fullscreen(on: bool) -> None:
+        wait_until(lambda: ("_NET_WM_STATE_FULLSCREEN" in display.net_wm_state(window)) == on, 10,
+                   f"the window manager to {'put the window into' if on else 'take the window out of'} full screen",
+                   observe=lambda: display.net_wm_state(window))
+
+    assert pages.value("/", FULLSCREEN_ATTRIBUTE) is None
+    display.toggle_fullscreen(window)
+    wait_for_fullscreen(True)
+    wait_for_attribute("", "the page to carry data-fullscreen")
+
+    # A page that loads while the window is in full screen carries it too.
+    pages.value("/", "return () => location.reload();")
+    pages.wait_ready("/", count=2)
+    wait_for_attribute("", "the reloaded page to carry data-fullscreen")
+
+    display.toggle_fullscreen(window)
+    wait_for_fullscreen(False)
+    wait_for_attribute(None, "data-fullscreen to leave the page")
+    assert len(pages.loads("/")) == 2
