@@ -98,7 +98,8 @@ int Application::run(int argc, char** argv) {
 
 void Application::quit() {
   if (window_states_) {
-    for (const auto& [label, window] : windows_) window_states_->remember(*window);
+    for (const auto& [label, window] : windows_)
+      if (window->remembered()) window_states_->remember(*window);
     window_states_->save();
   }
   g_application_quit(G_APPLICATION(gtk_application_.get()));
@@ -106,7 +107,11 @@ void Application::quit() {
 
 void Application::on_activate(std::vector<std::string> uris) {
   if (set_up_) {
-    if (hooks_.reopen) hooks_.reopen(*this);
+    if (!uris.empty()) {
+      if (hooks_.open) hooks_.open(*this, std::move(uris));
+    } else if (hooks_.reopen) {
+      hooks_.reopen(*this);
+    }
     return;
   }
   set_up_ = true;
@@ -137,16 +142,19 @@ void Application::use_data_directory(const std::filesystem::path& data_directory
 }
 
 tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWindowOptions& options,
-                                                                    WebWindowHandlers handlers) {
+                                                                    WebWindowHandlers handlers,
+                                                                    const WebWindow* opener) {
   if (!web_context_) return tl::unexpected(std::string("the web context is not ready"));
   if (windows_.contains(options.label))
     return tl::unexpected("a window labelled " + options.label + " already exists");
 
   GtkWidget* gtk_window = gtk_application_window_new(gtk_application_.get());
   auto* web_view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
-                                   "user-content-manager", content_manager_.get(), nullptr));
-  if (!accelerated_)
+      opener
+          ? WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener->web_view()))
+          : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                         "user-content-manager", content_manager_.get(), nullptr));
+  if (!accelerated_ && !opener)
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(web_view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_window_set_title(GTK_WINDOW(gtk_window), options.title.c_str());
@@ -162,18 +170,19 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
   WindowEvents events{
       .window_event =
           [this](WebWindow& window, WindowEvent event) {
-            if (event != WindowEvent::focus_gained && window_states_)
+            if (event != WindowEvent::focus_gained && window_states_ && window.remembered())
               window_states_->remember(window);
             return hooks_.window_event && hooks_.window_event(*this, window, event);
           },
       .destroyed = [this](WebWindow& window) { on_window_destroyed(window); },
   };
-  auto owned = std::make_unique<WebWindow>(options.label, GTK_WINDOW(gtk_window), web_view,
-                                           std::move(handlers), std::move(events));
+  auto owned =
+      std::make_unique<WebWindow>(options.label, options.remembered, GTK_WINDOW(gtk_window),
+                                  web_view, std::move(handlers), std::move(events));
   WebWindow* window = owned.get();
   windows_.emplace(options.label, std::move(owned));
 
-  if (window_states_) {
+  if (window_states_ && options.remembered) {
     if (auto saved = window_states_->to_restore(options.label)) window->apply_state(*saved);
   }
   gtk_widget_show(GTK_WIDGET(web_view));
@@ -193,7 +202,7 @@ bool Application::has_visible_window() const {
 }
 
 void Application::on_window_destroyed(WebWindow& window) {
-  if (window_states_) window_states_->remember(window);
+  if (window_states_ && window.remembered()) window_states_->remember(window);
   auto found = windows_.find(window.label());
   if (found != windows_.end() && found->second.get() == &window) windows_.erase(found);
 }

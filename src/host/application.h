@@ -34,6 +34,8 @@ struct ApplicationHooks {
       setup;
   // A later activation: the program was launched again while it runs.
   std::function<void(Application&)> reopen;
+  // Links handed to the running program (a later launch with links).
+  std::function<void(Application&, std::vector<std::string> uris)> open;
   // A window reported an event. For close_requested, true keeps the window
   // (the close is cancelled) and false lets it be destroyed.
   std::function<bool(Application&, WebWindow&, WindowEvent)> window_event;
@@ -63,8 +65,11 @@ class Application {
   // engine's accelerated compositing.
   void draw_without_acceleration() { accelerated_ = false; }
 
+  // Builds a window; with an opener, its web view is the opener's related
+  // view (same web process, same settings), so the page keeps its opener.
   tl::expected<WebWindow*, std::string> build_web_window(const WebWindowOptions& options,
-                                                         WebWindowHandlers handlers);
+                                                         WebWindowHandlers handlers,
+                                                         const WebWindow* opener = nullptr);
   WebWindow* window(std::string_view label) const;
   bool has_visible_window() const;
 

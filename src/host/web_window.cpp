@@ -9,9 +9,10 @@
 
 namespace kestrow::host {
 
-WebWindow::WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view,
+WebWindow::WebWindow(std::string label, bool remembered, GtkWindow* window, WebKitWebView* web_view,
                      WebWindowHandlers handlers, WindowEvents events)
     : label_(std::move(label)),
+      remembered_(remembered),
       window_(GObjectPtr<GtkWindow>::retain(window)),
       web_view_(GObjectPtr<WebKitWebView>::retain(web_view)),
       handlers_(std::move(handlers)),
@@ -76,6 +77,19 @@ void WebWindow::connect_web_view_signals() {
         return on_load_failed(uri, error) ? TRUE : FALSE;
       },
       TRUE));
+  // A new window the engine asks for gets the program's answer, or none.
+  connections_.push_back(connect<GtkWidget*(WebKitWebView*, WebKitNavigationAction*)>(
+      view, "create",
+      [this](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
+        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        WebKitWebView* created = on_create(uri ? uri : "");
+        return created ? GTK_WIDGET(created) : nullptr;
+      },
+      static_cast<GtkWidget*>(nullptr)));
+  connections_.push_back(connect<void(WebKitWebView*)>(
+      view, "ready-to-show", [this](WebKitWebView*) { on_ready_to_show(); }));
+  connections_.push_back(
+      connect<void(WebKitWebView*)>(view, "close", [this](WebKitWebView*) { on_close(); }));
   connections_.push_back(connect<void(WebKitWebView*, GParamSpec*)>(
       view, "notify::title", [this](WebKitWebView*, GParamSpec*) { on_title_changed(); }));
   connections_.push_back(connect<void(WebKitWebView*, WebKitLoadEvent)>(
@@ -123,6 +137,22 @@ bool WebWindow::on_decide_policy(WebKitPolicyDecision* decision, int type) {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    // A link the user opens with Ctrl, Shift or the middle button asks for a
+    // new window, as a link that targets one does; the engine would load it
+    // in place.
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        (webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE ||
+         (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0)) {
+      webkit_policy_decision_ignore(decision);
+      if (handlers_.new_window) {
+        if (WebWindow* opened = handlers_.new_window(*this, uri ? uri : "")) {
+          opened->load_uri(uri ? uri : "");
+          opened->show();
+        }
+      }
+      return true;
+    }
     bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                     kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
                     kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
@@ -140,6 +170,33 @@ bool WebWindow::on_decide_policy(WebKitPolicyDecision* decision, int type) {
   if (handlers_.navigation(uri ? uri : "", stage)) return false;
   webkit_policy_decision_ignore(decision);
   return true;
+}
+
+// The engine loads the requested address into the web view returned here and
+// then asks for it to be shown (ready-to-show).
+WebKitWebView* WebWindow::on_create(const std::string& uri) {
+  if (!handlers_.new_window) return nullptr;
+  WebWindow* opened = handlers_.new_window(*this, uri.empty() ? "about:blank" : uri);
+  return opened ? opened->web_view() : nullptr;
+}
+
+// The size and place the opening page asked for (window.open's features),
+// where it asked for them. An unset position reads as 0, 0, so a page that
+// asks for exactly that corner is placed by the window manager instead.
+void WebWindow::on_ready_to_show() {
+  GdkRectangle geometry{};
+  webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view_.get()),
+                                        &geometry);
+  if (geometry.width > 0 && geometry.height > 0)
+    gtk_window_set_default_size(window_.get(), geometry.width, geometry.height);
+  if (geometry.x != 0 || geometry.y != 0) gtk_window_move(window_.get(), geometry.x, geometry.y);
+  show();
+}
+
+// The page closed its own window (window.close() in a window a script
+// opened): the same as the user closing it.
+void WebWindow::on_close() {
+  close();
 }
 
 // Returns true when the failure is handled: no error page replaces the page

@@ -60,6 +60,11 @@ struct WebWindowHandlers {
   std::function<void(WebWindow& window, const std::string& title)> document_title;
   // The page-load phases of the window's own web view.
   std::function<void(WebWindow& window, LoadPhase phase)> page_load;
+  // The page asks for a new window showing `uri` (a script, a link that
+  // targets a new window, a link opened with Ctrl, Shift or the middle
+  // button). The answer is the window built for it, not yet shown, or
+  // nothing when no window opens.
+  std::function<WebWindow*(WebWindow& opener, const std::string& uri)> new_window;
 };
 
 // What the application hears of every window it builds.
@@ -79,18 +84,21 @@ struct WebWindowOptions {
   int height = 600;
   std::optional<std::pair<int, int>> minimum_size;
   bool resizable = true;
+  // Whether the window's size and place are kept between runs.
+  bool remembered = true;
 };
 
 class WebWindow {
  public:
   // Takes a reference to both and connects their signals to `handlers`.
-  WebWindow(std::string label, GtkWindow* window, WebKitWebView* web_view,
+  WebWindow(std::string label, bool remembered, GtkWindow* window, WebKitWebView* web_view,
             WebWindowHandlers handlers, WindowEvents events);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
   const std::string& label() const { return label_; }
+  bool remembered() const { return remembered_; }
 
   void show();
   void hide();
@@ -141,12 +149,16 @@ class WebWindow {
   void on_focus_in_event();
   void on_destroy();
   bool on_decide_policy(WebKitPolicyDecision* decision, int type);
+  WebKitWebView* on_create(const std::string& uri);
+  void on_ready_to_show();
+  void on_close();
   bool on_load_failed(const char* uri, const GError* error);
   void on_title_changed();
   void on_load_changed(int event);
   void on_web_process_terminated(int reason);
 
   std::string label_;
+  bool remembered_ = true;
   GObjectPtr<GtkWindow> window_;
   GObjectPtr<WebKitWebView> web_view_;
   WebWindowHandlers handlers_;

@@ -4,6 +4,7 @@
 
 #include "app/configuration.h"
 #include "program/commands.h"
+#include "program/deep_links.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
 
@@ -22,6 +23,10 @@ int run(int argc, char** argv) {
           [&desktop](host::Application& app) {
             if (!app.has_visible_window()) bring_main_forward(desktop);
           },
+      // A later launch with links (a kestrow link opened anywhere on the
+      // desktop while the program runs).
+      .open = [&desktop](host::Application&,
+                         std::vector<std::string> uris) { open_deep_links(desktop, uris); },
       .window_event =
           [&desktop](host::Application&, host::WebWindow& window, host::WindowEvent event) {
             return handle_window_event(desktop, window, event);

@@ -5,6 +5,7 @@
 #include "app/configuration.h"
 #include "app/data_directory.h"
 #include "host/environment.h"
+#include "program/deep_links.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
 #include "program/notification_click.h"
@@ -14,9 +15,7 @@
 
 namespace kestrow {
 
-// The main window opens on the server; launch links are not mapped to pages
-// (yet), so the links the program was started with change nothing.
-tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string> /*launch_uris*/) {
+tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string> launch_uris) {
   auto data_directory =
       kestrow::data_directory(host::home_sources(), configuration::application_id);
   if (!data_directory) return tl::unexpected(data_directory.error());
@@ -45,7 +44,7 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
 
   desktop.shell = std::make_unique<Shell>(server, initial_zoom(stored));
 
-  auto main = build_main_window(desktop, server.href());
+  auto main = build_main_window(desktop, start_page(server, launch_uris).href());
   if (!main) return tl::unexpected(main.error());
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include "program/desktop.h"
 #include "program/navigation.h"
+#include "program/new_window.h"
 
 namespace kestrow {
 
@@ -11,6 +12,9 @@ WebWindowBuild web_window_builder(Desktop& desktop, std::string label, std::stri
   build.options.uri = std::move(start_url);
   build.handlers.navigation = [&desktop](const std::string& address, host::NavigationStage stage) {
     return navigation_allowed(desktop, address, stage);
+  };
+  build.handlers.new_window = [&desktop](host::WebWindow& opener, const std::string& address) {
+    return new_window_decision(desktop, opener, address);
   };
   build.handlers.document_title = [](host::WebWindow& window, const std::string& title) {
     window.set_title(title);

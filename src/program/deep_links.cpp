@@ -1,0 +1,29 @@
+#include "program/deep_links.h"
+
+#include "app/configuration.h"
+#include "program/desktop.h"
+#include "program/run.h"
+#include "web/deep_link.h"
+
+namespace kestrow {
+
+url::Url start_page(const url::Url& server, const std::vector<std::string>& launch_links) {
+  for (const std::string& link : launch_links)
+    if (std::optional<url::Url> page = map_deep_link(server, link)) return *page;
+  return server;
+}
+
+void open_deep_links(Desktop& desktop, const std::vector<std::string>& links) {
+  for (const std::string& link : links)
+    if (!url::parse(link)) return;
+  const url::Url& server = shell(desktop).server_url;
+  for (const std::string& link : links) {
+    std::optional<url::Url> page = map_deep_link(server, link);
+    if (!page) continue;
+    bring_main_forward(desktop);
+    if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
+      main->load_uri(page->href());
+  }
+}
+
+}  // namespace kestrow

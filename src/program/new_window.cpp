@@ -1,0 +1,40 @@
+#include "program/new_window.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/configuration.h"
+#include "program/desktop.h"
+#include "program/navigation.h"
+#include "program/run.h"
+#include "program/web_window_builder.h"
+#include "web/new_window_policy.h"
+
+namespace kestrow {
+
+host::WebWindow* new_window_decision(Desktop& desktop, host::WebWindow& opener,
+                                     const std::string& address) {
+  if (!navigation_allowed(desktop, address, host::NavigationStage::followed_link)) return nullptr;
+  // The navigation policy lets only addresses it can read load.
+  const std::optional<url::Url> parsed = url::parse(address);
+  if (!parsed) return nullptr;
+
+  Shell& state = shell(desktop);
+  const NewWindowDecision decision = decide_new_window(*parsed, state.server_url);
+  if (decision.action == NewWindowAction::route_in_app) {
+    bring_main_forward(desktop);
+    nlohmann::ordered_json payload = {{"open", decision.open_path}};
+    if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
+      main->deliver_event(configuration::command_event, payload.dump());
+    return nullptr;
+  }
+
+  // The engine loads the address into the viewer; it starts with nothing.
+  WebWindowBuild build =
+      web_window_builder(desktop, viewer_label(state.next_viewer.fetch_add(1)), "");
+  build.options.title = parsed->href();
+  build.options.remembered = false;
+  auto built = desktop.app->build_web_window(build.options, std::move(build.handlers), &opener);
+  return built ? *built : nullptr;
+}
+
+}  // namespace kestrow

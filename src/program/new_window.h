@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "host/web_window.h"
+
+namespace kestrow {
+
+struct Desktop;
+
+// The new-window handler of content windows: the navigation policy first (as
+// for a link the user followed, so another site goes to the browser at once),
+// then an in-app route (the main window comes forward and its page is told
+// which page to show) or a viewer window built around the opener's web view.
+// Gives the viewer, not yet shown, or nothing when no window opens.
+host::WebWindow* new_window_decision(Desktop& desktop, host::WebWindow& opener,
+                                     const std::string& address);
+
+}  // namespace kestrow

@@ -1,0 +1,53 @@
+#include "web/new_window_policy.h"
+
+#include <array>
+
+#include "app/configuration.h"
+
+namespace kestrow {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> window_route_segments = {
+    "signin", "signup", "invite", "setup", "reset", "connect", "workspaces"};
+constexpr std::array<std::string_view, 2> window_route_prefixes = {"/files/", "/avatars/"};
+
+// The first segment of the path with every leading "/" removed.
+std::string_view first_segment(std::string_view path) {
+  path.remove_prefix(std::min(path.find_first_not_of('/'), path.size()));
+  return path.substr(0, path.find('/'));
+}
+
+bool needs_a_window(std::string_view path) {
+  const std::string_view segment = first_segment(path);
+  if (segment.empty()) return true;
+  for (std::string_view route : window_route_segments)
+    if (segment == route) return true;
+  for (std::string_view prefix : window_route_prefixes)
+    if (path.starts_with(prefix)) return true;
+  return false;
+}
+
+NewWindowDecision viewer() {
+  return {.action = NewWindowAction::open_viewer, .open_path = {}};
+}
+
+}  // namespace
+
+NewWindowDecision decide_new_window(const url::Url& address, const url::Url& server_url) {
+  if (address.scheme == "blob") return viewer();
+  if (!(address.origin() == server_url.origin())) return viewer();
+  const std::string path = address.pathname();
+  if (needs_a_window(path)) return viewer();
+
+  std::string open = path;
+  if (address.query) open += "?" + *address.query;
+  if (address.fragment) open += "#" + *address.fragment;
+  return {.action = NewWindowAction::route_in_app, .open_path = std::move(open)};
+}
+
+std::string viewer_label(std::uint32_t number) {
+  return std::string(configuration::viewer_window_label_prefix) + std::to_string(number);
+}
+
+}  // namespace kestrow

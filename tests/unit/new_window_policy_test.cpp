@@ -1,0 +1,87 @@
+#include "web/new_window_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+url::Url parsed(std::string_view address) {
+  std::optional<url::Url> result = url::parse(address);
+  EXPECT_TRUE(result) << address;
+  return result.value_or(url::Url{});
+}
+
+TEST(DecideNewWindow, RoutesOrdinaryPagesInAppAndGivesWindowRoutesAViewer) {
+  const url::Url server = parsed("https://app.example.com/");
+  struct Case {
+    std::string_view address;
+    std::optional<std::string_view> routed_as;  // nothing: a viewer
+  };
+  const std::vector<Case> cases = {
+      {"https://app.example.com/tasks/5?tab=comments#c9", "/tasks/5?tab=comments#c9"},
+      {"https://app.example.com/signin/provider?state=x", std::nullopt},
+      {"https://app.example.com/signup", std::nullopt},
+      {"https://app.example.com/invite/abc", std::nullopt},
+      {"https://app.example.com/setup", std::nullopt},
+      {"https://app.example.com/reset/token", std::nullopt},
+      {"https://app.example.com/connect/slack", std::nullopt},
+      {"https://app.example.com/workspaces/12/members", std::nullopt},
+      {"https://app.example.com/", std::nullopt},
+      {"https://app.example.com", std::nullopt},
+      {"https://app.example.com/files/3/report.pdf", std::nullopt},
+      {"https://app.example.com/avatars/7.png", std::nullopt},
+      // Neither the segment rule nor a prefix matches these.
+      {"https://app.example.com/files", "/files"},
+      {"https://app.example.com/filesystem/1", "/filesystem/1"},
+      {"https://app.example.com/signing", "/signing"},
+      {"https://app.example.com/Signin", "/Signin"},
+      // Every leading "/" goes before the segment is taken; the prefixes
+      // look at the path as it is.
+      {"https://app.example.com//signin", std::nullopt},
+      {"https://app.example.com//files/1", "//files/1"},
+      // Empty queries and fragments are kept; absent ones are not made up.
+      {"https://app.example.com/tasks/1?", "/tasks/1?"},
+      {"https://app.example.com/tasks/1#", "/tasks/1#"},
+      {"https://app.example.com/tasks/1?#", "/tasks/1?#"},
+      {"https://app.example.com/t%C3%A2che?q=%20", "/t%C3%A2che?q=%20"},
+      // Other origins: the port, the scheme and the host all count.
+      {"https://app.example.com:8443/tasks/1", std::nullopt},
+      {"http://app.example.com/tasks/1", std::nullopt},
+      {"https://api.example.com/tasks/1", std::nullopt},
+      {"about:blank", std::nullopt},
+      {"kestrow-local://localhost/server.html", std::nullopt},
+      // A file the server's pages made is shown in a window of its own:
+      // no page of the application could show it in place.
+      {"blob:https://app.example.com/0b0b-4c4c", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const NewWindowDecision decision = decide_new_window(parsed(c.address), server);
+    if (c.routed_as) {
+      EXPECT_EQ(decision.action, NewWindowAction::route_in_app) << c.address;
+      EXPECT_EQ(decision.open_path, *c.routed_as) << c.address;
+    } else {
+      EXPECT_EQ(decision.action, NewWindowAction::open_viewer) << c.address;
+    }
+  }
+}
+
+TEST(DecideNewWindow, TheServersPortIsPartOfItsOrigin) {
+  const url::Url server = parsed("http://127.0.0.1:8080/");
+  EXPECT_EQ(decide_new_window(parsed("http://127.0.0.1:8080/tasks/1"), server).action,
+            NewWindowAction::route_in_app);
+  EXPECT_EQ(decide_new_window(parsed("http://127.0.0.1:9090/tasks/1"), server).action,
+            NewWindowAction::open_viewer);
+}
+
+TEST(ViewerLabel, IsThePrefixAndTheNumber) {
+  EXPECT_EQ(viewer_label(0), "viewer-0");
+  EXPECT_EQ(viewer_label(12), "viewer-12");
+  EXPECT_EQ(viewer_label(4294967295u), "viewer-4294967295");
+}
+
+}  // namespace
+}  // namespace kestrow
