@@ -154,9 +154,19 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
           ? WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener->web_view()))
           : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
                                          "user-content-manager", content_manager_.get(), nullptr));
-  if (!accelerated_ && !opener)
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(web_view),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (!opener) {
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view);
+    if (!accelerated_)
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Every new window a script asks for comes to the program's new-window
+    // decision, which alone says what opens: the engine would otherwise drop
+    // a window.open made outside a click before the program hears of it.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  }
+  // The label is the window's role, which the desktop's session management
+  // and window rules see.
+  gtk_window_set_role(GTK_WINDOW(gtk_window), options.label.c_str());
   gtk_window_set_title(GTK_WINDOW(gtk_window), options.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(gtk_window), options.width, options.height);
   gtk_window_set_resizable(GTK_WINDOW(gtk_window), options.resizable);

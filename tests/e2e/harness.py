@@ -216,6 +216,12 @@ class Display:
         result = self.run("xprop", "-id", str(window), "_NET_WM_STATE", check=False)
         return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", result.stdout))
 
+    def role(self, window: int) -> str | None:
+        """The window's WM_WINDOW_ROLE: the program's label for the window."""
+        result = self.run("xprop", "-id", str(window), "WM_WINDOW_ROLE", check=False)
+        match = re.search(r'= "(.*)"', result.stdout)
+        return match.group(1) if match else None
+
     def is_minimized(self, window: int) -> bool:
         return "_NET_WM_STATE_HIDDEN" in self.net_wm_state(window)
 
@@ -239,6 +245,17 @@ class Display:
         manager's key (Alt+F11 in openbox-rc.xml) on the focused window."""
         self.activate(window)
         self.run("xdotool", "key", "--clearmodifiers", "alt+F11")
+
+    def click(self, window: int, x: int, y: int, button: int = 1, modifier: str | None = None) -> None:
+        """Clicks at a point of a window's inner area as a user does, holding
+        `modifier` (e.g. "ctrl") down when one is given."""
+        self.activate(window)
+        area = self.geometry(window)
+        self.run("xdotool", "mousemove", "--sync", str(area.x + x), str(area.y + y))
+        if modifier:
+            self.run("xdotool", "keydown", modifier, "click", str(button), "keyup", modifier)
+        else:
+            self.run("xdotool", "click", str(button))
 
     def minimize(self, window: int) -> None:
         self.run("xdotool", "windowminimize", "--sync", str(window), timeout=15)
@@ -347,7 +364,8 @@ class Program:
     """One start of kestrow-desktop, in a session and process group of its own,
     with its standard output and error in files."""
 
-    def __init__(self, display: Display, env: dict[str, str], workdir: Path, name: str) -> None:
+    def __init__(self, display: Display, env: dict[str, str], workdir: Path, name: str,
+                 args: tuple[str, ...] = ()) -> None:
         self.display = display
         self.env = env
         self.name = name
@@ -357,7 +375,7 @@ class Program:
         self.window: int | None = None
         with open(self.stdout_path, "wb") as stdout, open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
-                [str(EXECUTABLE)], env={**env, MARKER_VARIABLE: self.marker}, cwd=env.get("HOME"),
+                [str(EXECUTABLE), *args], env={**env, MARKER_VARIABLE: self.marker}, cwd=env.get("HOME"),
                 stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, start_new_session=True,
             )
 
@@ -533,9 +551,11 @@ class Launcher:
                 env[name] = value
         return env
 
-    def __call__(self, **env: str | None) -> Program:
+    def __call__(self, *args: str, **env: str | None) -> Program:
+        """Starts the program with `args` on its command line (links, as the
+        desktop passes them) and the environment changed by `env`."""
         program = Program(self.display, self.environment(env), self.workdir,
-                          f"kestrow-{len(self.programs) + 1}")
+                          f"kestrow-{len(self.programs) + 1}", args)
         self.programs.append(program)
         return program
 

@@ -1,0 +1,163 @@
+"""New windows a page asks for: an ordinary page of the application is shown
+in the main window's page instead, a sign-in or file page opens a viewer
+window with the page as its opener, another site goes to the browser."""
+
+from __future__ import annotations
+
+import json
+
+import pytest
+
+from harness import wait_until
+from program_output import program_stderr
+from scripted_pages import ScriptedPages, click_link, invoke
+from test_bridge import refused
+
+# The main page's listener reports each "kestrow:command" it hears.
+LISTEN = (
+    "await kestrowDesktop.listen('kestrow:command', ({payload}) => fetch('/__report', "
+    "{method: 'POST', body: JSON.stringify({kind: 'heard', payload})})); return 1;"
+)
+# A link over the page's top-left corner, for clicks made as a user makes them.
+BIG_LINK = (
+    "const link = document.createElement('a'); link.href = {href}; link.textContent = 'open';"
+    "link.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px; display: block;"
+    " background: #ccc; z-index: 9';{target} document.body.append(link); return 1;"
+)
+
+
+class App:
+    """The server's page in the main window, listening to the program."""
+
+    def __init__(self, launch, display, demo) -> None:
+        self.demo = demo
+        self.display = display
+        self.pages = ScriptedPages(demo)
+        self.pages.add("/", title="The app")
+        self.program = launch()
+        self.main = self.program.wait_for_window(title="The app")
+        self.pages.wait_ready("/")
+        self.pages.value("/", LISTEN)
+
+    def heard(self) -> list[object]:
+        return [r["payload"] for r in self.demo.reports if r.get("kind") == "heard"]
+
+    def viewers(self) -> list[int]:
+        return [w for w in self.program.windows() if w != self.main]
+
+    def wait_for_viewer(self, title: str, count: int = 1) -> int:
+        def find() -> int | None:
+            viewers = self.viewers()
+            matching = [w for w in viewers if self.display.title(w) == title]
+            return matching[0] if len(viewers) >= count and matching else None
+
+        return wait_until(find, 15, f"a viewer window titled {title!r}",
+                          observe=lambda: {w: self.display.title(w) for w in self.viewers()})
+
+
+@pytest.fixture
+def app(launch, display, demo, default_handlers) -> App:
+    return App(launch, display, demo)
+
+
+def test_an_ordinary_page_of_the_app_is_shown_in_the_main_window_instead(app, display):
+    display.minimize(app.main)
+    wait_until(lambda: app.program.is_minimized(app.main), 10, "the main window to be minimised")
+
+    opened = app.pages.value("/", "return window.open('/tasks/5?tab=comments#c9') === null;")
+
+    assert opened is True
+    app.demo.wait_for_report({"kind": "heard"})
+    assert app.heard() == [{"open": "/tasks/5?tab=comments#c9"}]
+    wait_until(lambda: app.program.active_window() == app.main, 10, "the main window to come forward",
+               observe=app.program.active_window)
+    assert not app.program.is_minimized(app.main)
+    app.program.sync()
+    assert app.viewers() == []
+    assert program_stderr(app.program) == ""
+
+
+def test_a_sign_in_page_opens_a_viewer_whose_page_has_its_opener(app, display):
+    signin = app.pages.add("/signin/provider", title="Sign in")
+    address = app.demo.url + "/signin/provider?state=x"
+    app.demo.hold("/signin/provider")
+
+    app.pages.value("/", f"window.popup = window.open({address!r}, '_blank', 'width=600,height=400'); return 1;")
+
+    # Until its page names itself the viewer shows the full address.
+    viewer = app.wait_for_viewer(address)
+    assert display.role(viewer) == "viewer-0"
+    assert display.role(app.main) == "main"
+    area = app.program.wait_for_geometry(lambda g: (g.width, g.height) == (600, 400),
+                                         "the viewer to have the size the page asked for", window=viewer)
+    assert (area.width, area.height) == (600, 400)
+    app.demo.release("/signin/provider")
+    app.pages.wait_ready(signin)
+    wait_until(lambda: display.title(viewer) == "Sign in", 10, "the viewer to take its page's title")
+
+    # The sign-in page reaches the page that opened it, and answers it.
+    assert app.pages.value(signin, "return window.opener.location.href;") == app.demo.url + "/"
+    app.pages.value(signin, "window.opener.postMessage('signed in', '*'); return 1;")
+    # Pages in a viewer get none of the program's commands.
+    result = app.pages.run(signin, invoke("attach"))
+    assert (result.ok, result.error, result.error_type) == (False, refused("attach"), "string")
+    # Closing itself, as a sign-in page does when it is done, ends its window.
+    app.pages.value(signin, "return () => window.close();")
+    wait_until(lambda: viewer not in app.program.windows(), 10, "the viewer to close")
+
+    # Labels are never reused during a run.
+    app.pages.value("/", "window.open('/workspaces/12/members'); return 1;")
+    second = app.wait_for_viewer(app.demo.url + "/workspaces/12/members")
+    assert display.role(second) == "viewer-1"
+    assert app.heard() == []
+    assert program_stderr(app.program) == ""
+
+
+def test_a_file_the_page_made_opens_in_a_viewer(app, display):
+    blob = app.pages.value("/", "window.file = URL.createObjectURL(new Blob(['<title>Report</title><p>42</p>'], "
+                                "{type: 'text/html'})); window.open(file); return file;")
+
+    assert blob.startswith(f"blob:{app.demo.url}/")
+    viewer = app.wait_for_viewer("Report")
+    assert display.role(viewer) == "viewer-0"
+    assert app.heard() == []
+
+
+@pytest.mark.parametrize("how", ["target-blank", "ctrl-click", "middle-click"])
+def test_a_link_opened_in_a_new_window_reaches_the_programs_decision(app, display, default_handlers, demo_servers, how):
+    other = demo_servers().url + "/landing"
+    in_app = app.demo.url + "/tasks/8?x#y"
+    target = " link.target = '_blank';" if how == "target-blank" else ""
+
+    def open_link(href: str) -> None:
+        app.pages.value("/", "document.querySelectorAll('a').forEach((a) => a.remove());" +
+                        BIG_LINK.format(href=json.dumps(href), target=target))
+        if how == "middle-click":
+            display.click(app.main, 100, 80, button=2)
+        elif how == "ctrl-click":
+            display.click(app.main, 100, 80, modifier="ctrl")
+        else:
+            display.click(app.main, 100, 80)
+
+    # Another site: the browser, at once, and no window.
+    open_link(other)
+    assert default_handlers.wait_for(1) == [("browser", other)]
+    # A page of the app: shown in place, and the main page stays loaded.
+    open_link(in_app)
+    app.demo.wait_for_report({"kind": "heard"})
+    assert app.heard() == [{"open": "/tasks/8?x#y"}]
+    app.program.sync()
+    assert app.viewers() == []
+    assert len(app.pages.loads("/")) == 1
+    assert program_stderr(app.program) == ""
+
+
+def test_a_script_opening_another_site_sends_it_to_the_browser(app, default_handlers, demo_servers):
+    other = demo_servers().url + "/elsewhere?q=1"
+
+    assert app.pages.value("/", f"return window.open({other!r}) === null;") is True
+
+    assert default_handlers.wait_for(1) == [("browser", other)]
+    app.program.sync()
+    assert app.viewers() == []
+    assert app.heard() == []
