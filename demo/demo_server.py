@@ -10,7 +10,8 @@ DemoServer from Python, as the end-to-end tests do:
     server.route("/file.txt", body="hello", headers={"Content-Type": "text/plain"})
     server.stop()
 
-Besides the app's files (every path under /tasks/ is the app's page) it answers:
+Besides the app's files (every path under /tasks/ is the app's page, every
+path under /signin/ its sign-in page) it answers:
 
     POST /__report            stores the JSON object in the body (what the pages report)
     GET  /__report            the stored reports, as a JSON array
@@ -348,6 +349,8 @@ class _RequestHandler(BaseHTTPRequestHandler):
     def _static(self, path: str) -> Response:
         if path == "/" or path == "/tasks" or path.startswith("/tasks/"):
             path = "/index.html"
+        elif path == "/signin" or path.startswith("/signin/"):
+            path = "/signin.html"
         file = (self.demo.root / path.lstrip("/")).resolve()
         content_type = CONTENT_TYPES.get(file.suffix)
         if content_type is None or not file.is_relative_to(self.demo.root) or not file.is_file():

@@ -3,7 +3,7 @@
 // browser tab it is absent and the panel says so.
 
 import { report } from "./report.js";
-import { taskById } from "./tasks.js";
+import { taskById, tasks } from "./tasks.js";
 
 const reminderTask = 7;
 
@@ -101,6 +101,29 @@ async function setBadge(input) {
   }
 }
 
+// A sign-in page in a pop-up of its own (the program opens it in a viewer
+// window); it answers this page through window.opener.
+function signIn() {
+  const popup = window.open("/signin/demo", "signin", "width=460,height=520");
+  show(popup ? "Signing in…" : "The sign-in window didn't open.");
+}
+
+window.addEventListener("message", (event) => {
+  if (event.origin !== location.origin || typeof event.data?.signedIn !== "string") return;
+  show(`Signed in as ${event.data.signedIn}.`);
+  report("signed-in", { name: event.data.signedIn });
+});
+
+// A file the page makes itself: the program shows it in a window of its own.
+function openReport() {
+  const open = tasks.filter((task) => !task.done);
+  const rows = open.map((task) => `<li>${task.title} · due ${task.due}</li>`).join("");
+  const html = `<!doctype html><meta charset="utf-8"><title>Open tasks report</title>` +
+    `<h1>Open tasks</h1><ul>${rows}</ul>`;
+  window.open(URL.createObjectURL(new Blob([html], { type: "text/html" })));
+  show("The report opened in a window of its own.");
+}
+
 function element(tag, properties = {}) {
   return Object.assign(document.createElement(tag), properties);
 }
@@ -134,7 +157,16 @@ function buildActions(container) {
   const badgeRow = element("div", { className: "badge-row" });
   badgeRow.append(count, badge);
 
-  container.replaceChildren(notify, badgeRow, element("p", { className: "muted", textContent: "0 clears the badge." }));
+  const signin = element("button", { type: "button", id: "sign-in", textContent: "Sign in (pop-up)" });
+  signin.addEventListener("click", signIn);
+  const report = element("button", { type: "button", id: "open-report", textContent: "Open a generated report" });
+  report.addEventListener("click", openReport);
+  // A page of the app asked for in a new window is shown here instead.
+  const inApp = element("a", { id: "open-task-in-new-window", href: "/tasks/3", target: "_blank",
+                               textContent: "Task 3 in a new window" });
+
+  container.replaceChildren(notify, badgeRow, element("p", { className: "muted", textContent: "0 clears the badge." }),
+                            signin, report, inApp);
 }
 
 // The "Desktop integration" panel: what the program said, and the status of

@@ -8,7 +8,7 @@ import json
 
 import pytest
 
-from harness import wait_until
+from harness import DEMO_TITLE, REPO, wait_until
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link, invoke
 from test_bridge import refused
@@ -161,3 +161,23 @@ def test_a_script_opening_another_site_sends_it_to_the_browser(app, default_hand
     app.program.sync()
     assert app.viewers() == []
     assert app.heard() == []
+
+
+def test_the_stand_in_apps_sign_in_pop_up_answers_its_opener_and_closes(launch, demo):
+    pages = ScriptedPages(demo)
+    pages.add_document("/", (REPO / "demo" / "index.html").read_text())
+    signin = pages.add_document("/signin/demo", (REPO / "demo" / "signin.html").read_text())
+    program = launch()
+    main = program.wait_for_window(title=DEMO_TITLE)
+    demo.wait_for_report("attach")
+    pages.wait_ready("/")
+
+    pages.value("/", "document.getElementById('sign-in').click(); return 1;")
+    pages.wait_ready(signin)
+    viewer = wait_until(lambda: [w for w in program.windows() if w != main], 10, "the sign-in window")[0]
+    wait_until(lambda: program.display.title(viewer) == "Sign in · kestrow", 10, "the sign-in page's title")
+    pages.value(signin, "document.getElementById('signin-submit').click(); return 1;")
+
+    assert demo.wait_for_report("signed-in")["name"] == "Ada Lovelace"
+    wait_until(lambda: program.windows() == [main], 10, "the sign-in window to close itself")
+    assert program_stderr(program) == ""
