@@ -29,7 +29,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import machine  # noqa: E402
 import report  # noqa: E402
 from contenders import Contender, EventSender, chromium, find_chromium, floor, kestrow  # noqa: E402
-from page_server import GO, GO_GROWTH, BenchServer  # noqa: E402
+from page_server import GO, GO_GROWTH, VIEWER, BenchServer  # noqa: E402
 from session import Display, FreshHome, SessionBus  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]
@@ -324,7 +324,7 @@ class Bench:
             server.release(GO)
             opened = wait_report(started, server, "bench-viewer-opened", 30)
             try:
-                server.demo.wait_for_request("/__bench/viewer", timeout=5)
+                server.demo.wait_for_request(VIEWER, timeout=5)
             except TimeoutError:
                 outcome["available"] = False
                 handle = "a" if opened.get("handle") else "no"

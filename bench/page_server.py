@@ -28,13 +28,16 @@ ISOLATION_HEADERS = {
 
 GO = "/__bench/go"
 GO_GROWTH = "/__bench/go-growth"
+# Under /files/, which the program shows in a viewer window of its own; other
+# pages of the server would be routed into the main window's page instead.
+VIEWER = "/files/__bench/viewer"
 
 
 class BenchServer:
     """Serves the bench page at "/" with `config` (see page/bench.js) inline."""
 
     def __init__(self, config: dict) -> None:
-        self.config = config
+        self.config = {**config, "viewerPath": VIEWER}
         self.demo = DemoServer()
 
     def start(self) -> "BenchServer":
@@ -52,7 +55,7 @@ class BenchServer:
             body=(PAGE_DIR / "bench.js").read_bytes(),
         )
         demo.route(
-            "/__bench/viewer",
+            VIEWER,
             headers={"Content-Type": "text/html; charset=utf-8", **ISOLATION_HEADERS},
             body=(PAGE_DIR / "viewer.html").read_bytes(),
         )

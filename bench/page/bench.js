@@ -96,7 +96,7 @@
   // would; pauses after the first one so the bench can measure.
   async function growth() {
     for (let i = 1; i <= config.viewers; i++) {
-      const handle = window.open(`/__bench/viewer?i=${i}`, "_blank");
+      const handle = window.open(`${config.viewerPath}?i=${i}`, "_blank");
       if (i === 1) await report("bench-viewer-opened", { handle: handle !== null });
       const loaded = await fetch(`/__bench/viewer-loaded?i=${i}`).then(
         (response) => response.ok,
