@@ -77,12 +77,13 @@ def test_an_ordinary_page_of_the_app_is_shown_in_the_main_window_instead(app, di
     assert program_stderr(app.program) == ""
 
 
-def test_a_sign_in_page_opens_a_viewer_whose_page_has_its_opener(app, display):
+def test_a_sign_in_page_opens_a_viewer_whose_page_has_its_opener(app, display, home):
     signin = app.pages.add("/signin/provider", title="Sign in")
     address = app.demo.url + "/signin/provider?state=x"
     app.demo.hold("/signin/provider")
 
-    app.pages.value("/", f"window.popup = window.open({address!r}, '_blank', 'width=600,height=400'); return 1;")
+    app.pages.value("/", f"window.popup = window.open({address!r}, '_blank', "
+                         "'width=600,height=400,left=200,top=150'); return 1;")
 
     # Until its page names itself the viewer shows the full address.
     viewer = app.wait_for_viewer(address)
@@ -91,6 +92,8 @@ def test_a_sign_in_page_opens_a_viewer_whose_page_has_its_opener(app, display):
     area = app.program.wait_for_geometry(lambda g: (g.width, g.height) == (600, 400),
                                          "the viewer to have the size the page asked for", window=viewer)
     assert (area.width, area.height) == (600, 400)
+    frame = app.program.frame_geometry(viewer)
+    assert (frame.x, frame.y) == (200, 150)
     app.demo.release("/signin/provider")
     app.pages.wait_ready(signin)
     wait_until(lambda: display.title(viewer) == "Sign in", 10, "the viewer to take its page's title")
@@ -111,6 +114,9 @@ def test_a_sign_in_page_opens_a_viewer_whose_page_has_its_opener(app, display):
     assert display.role(second) == "viewer-1"
     assert app.heard() == []
     assert program_stderr(app.program) == ""
+    # Viewer windows are not remembered between runs; the main window is.
+    assert app.program.quit() == 0
+    assert list(home.read_window_state()) == ["main"]
 
 
 def test_a_file_the_page_made_opens_in_a_viewer(app, display):
