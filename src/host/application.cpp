@@ -2,11 +2,15 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include "host/environment.h"
 #include "web/bridge_script.h"
 
 namespace kestrow::host {
@@ -45,7 +49,9 @@ GObjectPtr<WebKitUserContentManager> make_content_manager() {
 }  // namespace
 
 Application::Application(std::string application_id, ApplicationHooks hooks)
-    : application_id_(std::move(application_id)), hooks_(std::move(hooks)) {}
+    : application_id_(std::move(application_id)),
+      executable_(running_executable()),
+      hooks_(std::move(hooks)) {}
 
 Application::~Application() = default;
 
@@ -96,13 +102,43 @@ int Application::run(int argc, char** argv) {
   return exit_status_ != 0 ? exit_status_ : status;
 }
 
+void Application::save_window_states() {
+  if (!window_states_) return;
+  for (const auto& [label, window] : windows_)
+    if (window->remembered()) window_states_->remember(*window);
+  window_states_->save();
+}
+
 void Application::quit() {
-  if (window_states_) {
-    for (const auto& [label, window] : windows_)
-      if (window->remembered()) window_states_->remember(*window);
-    window_states_->save();
-  }
+  save_window_states();
   g_application_quit(G_APPLICATION(gtk_application_.get()));
+}
+
+tl::expected<void, std::string> Application::restart() {
+  if (!executable_) return tl::unexpected(std::string("the program's own file could not be found"));
+  // A file that is gone or cannot run is found out before anything is given up.
+  if (::access(executable_->c_str(), X_OK) != 0)
+    return tl::unexpected(executable_->string() + ": " + std::strerror(errno));
+  save_window_states();
+
+  // The new start must become the primary instance under the same name: give
+  // the name back and close the connection rather than leave the bus to
+  // notice the socket closing with the exec. A launch that comes in between
+  // finds no primary instance and starts one; the new start then hands its
+  // activation to that one.
+  GApplication* application = G_APPLICATION(gtk_application_.get());
+  if (GDBusConnection* connection = g_application_get_dbus_connection(application)) {
+    GUniquePtr<GVariant> released(g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "ReleaseName", g_variant_new("(s)", application_id_.c_str()), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+  }
+  const std::string path = executable_->string();
+  char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+  ::execv(path.c_str(), arguments);
+  return tl::unexpected(path + ": " + std::strerror(errno));
 }
 
 void Application::on_activate(std::vector<std::string> uris) {

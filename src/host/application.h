@@ -56,6 +56,12 @@ class Application {
   int run(int argc, char** argv);
   // Saves every window's state, then ends the event loop.
   void quit();
+  // Starts the program afresh in this process: saves every window's state,
+  // hands the session-bus name over, and replaces the process with a new
+  // start of the executable the program was started from, with no links.
+  // Returns only when that cannot happen, with the reason; the program then
+  // runs on as it was (without its bus name when the replacing itself failed).
+  tl::expected<void, std::string> restart();
 
   // Where window state and web data live; called once by setup, before the
   // first window is built.
@@ -81,9 +87,11 @@ class Application {
  private:
   Application(std::string application_id, ApplicationHooks hooks);
   void on_activate(std::vector<std::string> uris);
+  void save_window_states();
   void on_window_destroyed(WebWindow& window);
 
   std::string application_id_;
+  std::optional<std::filesystem::path> executable_;
   ApplicationHooks hooks_;
   GObjectPtr<GtkApplication> gtk_application_;
   GObjectPtr<WebKitWebContext> web_context_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,10 @@ HomeSources home_sources();
 
 // Whether the machine has a GPU the engine could render with.
 bool has_gpu_render_node();
+
+// The program's own executable as the system names it now. Read once at
+// start: after an update replaces the file, the running process's link names
+// the old, deleted one.
+std::optional<std::filesystem::path> running_executable();
 
 }  // namespace kestrow::host
