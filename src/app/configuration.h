@@ -47,6 +47,9 @@ inline constexpr std::string_view notification_action = "tap";
 inline constexpr std::string_view update_endpoint = build::update_endpoint;
 inline constexpr std::string_view update_public_key = build::update_pubkey;
 
+// The environment variable that sets the server for one run.
+inline constexpr std::string_view server_environment_variable = "KESTROW_DESKTOP_URL";
+
 // Links of this scheme ("kestrow://app/...") open a page of the web application.
 inline constexpr std::string_view deep_link_scheme = "kestrow";
 

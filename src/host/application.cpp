@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/environment.h"
+#include "host/local_scheme.h"
 #include "web/bridge_script.h"
 
 namespace kestrow::host {
@@ -164,6 +165,7 @@ void Application::use_data_directory(const std::filesystem::path& data_directory
   window_states_.emplace(data_directory);
   web_context_ = make_web_context(data_directory, application_id_);
   content_manager_ = make_content_manager();
+  serve_local_pages(web_context_.get());
   serve_command_bridge(
       web_context_.get(),
       [this](const void* web_view) -> WebWindow* {
@@ -206,6 +208,10 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
   gtk_window_set_title(GTK_WINDOW(gtk_window), options.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(gtk_window), options.width, options.height);
   gtk_window_set_resizable(GTK_WINDOW(gtk_window), options.resizable);
+  if (options.dialog) {
+    gtk_window_set_type_hint(GTK_WINDOW(gtk_window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_position(GTK_WINDOW(gtk_window), GTK_WIN_POS_CENTER);
+  }
   if (options.minimum_size)
     gtk_widget_set_size_request(GTK_WIDGET(web_view), options.minimum_size->first,
                                 options.minimum_size->second);

@@ -9,8 +9,8 @@
 
 namespace kestrow::host {
 
-std::optional<std::string> environment_value(const char* name) {
-  const char* value = std::getenv(name);
+std::optional<std::string> environment_value(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
   if (!value) return std::nullopt;
   return std::string(value);
 }

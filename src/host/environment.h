@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/data_directory.h"
 
 namespace kestrow::host {
 
 // The process environment's value for `name`, as raw bytes, or nothing.
-std::optional<std::string> environment_value(const char* name);
+std::optional<std::string> environment_value(std::string_view name);
 
 // The places a home folder can come from: XDG_DATA_HOME, HOME and the user
 // database.

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "web/page_scripts.h"
 
@@ -207,7 +208,9 @@ bool WebWindow::on_load_failed(const char* uri, const GError* error) {
   if (!error || error->domain == WEBKIT_POLICY_ERROR ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return false;
-  return !handlers_.navigation(uri ? uri : "", NavigationStage::main_frame_failure);
+  const bool handled = !handlers_.navigation(uri ? uri : "", NavigationStage::main_frame_failure);
+  error_page_coming_ = !handled;
+  return handled;
 }
 
 void WebWindow::on_title_changed() {
@@ -223,7 +226,8 @@ void WebWindow::on_load_changed(int event) {
   // server has answered. The old page's listeners go with it.
   if (event == WEBKIT_LOAD_COMMITTED) {
     listeners_.clear();
-    if (handlers_.page_load) handlers_.page_load(*this, LoadPhase::started);
+    const bool error_page = std::exchange(error_page_coming_, false);
+    if (!error_page && handlers_.page_load) handlers_.page_load(*this, LoadPhase::started);
   }
   if (event == WEBKIT_LOAD_FINISHED && handlers_.page_load)
     handlers_.page_load(*this, LoadPhase::finished);

@@ -86,6 +86,9 @@ struct WebWindowOptions {
   bool resizable = true;
   // Whether the window's size and place are kept between runs.
   bool remembered = true;
+  // A small dialog-like window, centred on the screen, that the window
+  // manager offers no minimise or maximise for.
+  bool dialog = false;
 };
 
 class WebWindow {
@@ -166,6 +169,9 @@ class WebWindow {
   unsigned window_state_flags_ = 0;
   PageListeners listeners_;
   long long last_crash_reload_ = 0;  // monotonic microseconds; 0 for never
+  // The engine shows an error page of its own for a load that failed; its
+  // commit is no page load of the program's.
+  bool error_page_coming_ = false;
   std::vector<SignalConnection> connections_;
 };
 

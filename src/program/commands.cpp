@@ -3,10 +3,15 @@
 #include <string>
 #include <variant>
 
+#include "app/build_settings.h"
+#include "app/configuration.h"
+#include "host/environment.h"
 #include "host/launcher_badge.h"
 #include "host/notifications.h"
 #include "program/desktop.h"
+#include "program/server_window.h"
 #include "server/server_address.h"
+#include "server/server_choice.h"
 #include "web/attach_reply.h"
 #include "web/notification_tap.h"
 
@@ -85,16 +90,30 @@ void run(Caller&, const CheckUpdates&, CommandResponder respond) {
   answer_not_available_yet<CheckUpdates>(respond);
 }
 
-void run(Caller&, const ServerSettings&, CommandResponder respond) {
-  answer_not_available_yet<ServerSettings>(respond);
+void run(Caller& caller, const ServerSettings&, CommandResponder respond) {
+  const ServerSettingsReply reply{
+      .url = bare_form(shell(caller.desktop).server_url),
+      .default_url = bare_form(*parse_server_address(build::default_server)),
+      // Present is enough: a value that was no server address still sets the
+      // run's server aside from what is saved.
+      .overridden =
+          host::environment_value(configuration::server_environment_variable).has_value()};
+  respond(server_settings_json(reply).dump());
 }
 
-void run(Caller&, const ChangeServer&, CommandResponder respond) {
-  answer_not_available_yet<ChangeServer>(respond);
+void run(Caller& caller, const ChangeServer&, CommandResponder respond) {
+  open_change_server(caller.desktop);
+  respond(json_null);
 }
 
-void run(Caller&, const SetServer&, CommandResponder respond) {
-  answer_not_available_yet<SetServer>(respond);
+// Saves the server and starts the program again on it; a page that sees this
+// call succeed is gone with the restart.
+void run(Caller& caller, const SetServer& set, CommandResponder respond) {
+  Desktop& desktop = caller.desktop;
+  auto saved = save_server(desktop.data_directory, set.url, build::default_server);
+  if (!saved) return respond(tl::unexpected(saved.error()));
+  auto restarted = desktop.app->restart();
+  respond(tl::unexpected("Couldn't restart kestrow: " + restarted.error()));
 }
 
 }  // namespace

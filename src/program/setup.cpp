@@ -7,6 +7,7 @@
 #include "host/environment.h"
 #include "program/deep_links.h"
 #include "program/desktop.h"
+#include "program/first_load_watch.h"
 #include "program/main_window.h"
 #include "program/notification_click.h"
 #include "program/run.h"
@@ -29,7 +30,8 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
 
   // The environment's server is for this run only and is never saved.
   Stored stored = read_stored(*data_directory);
-  std::optional<std::string> from_environment = host::environment_value("KESTROW_DESKTOP_URL");
+  std::optional<std::string> from_environment =
+      host::environment_value(configuration::server_environment_variable);
   url::Url server = resolve_server(
       from_environment ? std::optional<std::string_view>(*from_environment) : std::nullopt, stored,
       build::default_server);
@@ -46,6 +48,7 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
 
   auto main = build_main_window(desktop, start_page(server, launch_uris).href());
   if (!main) return tl::unexpected(main.error());
+  watch_first_load(desktop);
   return {};
 }
 

@@ -47,22 +47,6 @@ bool is_valid_utf8(std::string_view text) {
   return walked && valid;
 }
 
-// The text without Unicode white space at either end. An ill-formed byte
-// sequence is not white space.
-std::string_view trim_white_space(std::string_view text) {
-  std::optional<std::size_t> first_kept;
-  std::size_t end_kept = 0;
-  const bool walked =
-      for_each_code_point(text, [&](std::size_t start, std::size_t end, UChar32 code_point) {
-        if (code_point >= 0 && u_isUWhiteSpace(code_point)) return;
-        if (!first_kept) first_kept = start;
-        end_kept = end;
-      });
-  if (!walked) return text;
-  if (!first_kept) return {};
-  return text.substr(*first_kept, end_kept - *first_kept);
-}
-
 // Plain http is safe only where the traffic never leaves the machine.
 bool is_loopback_host(const url::Host& host) {
   switch (host.kind) {
@@ -80,6 +64,20 @@ bool is_loopback_host(const url::Host& host) {
 }
 
 }  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  std::optional<std::size_t> first_kept;
+  std::size_t end_kept = 0;
+  const bool walked =
+      for_each_code_point(text, [&](std::size_t start, std::size_t end, UChar32 code_point) {
+        if (code_point >= 0 && u_isUWhiteSpace(code_point)) return;
+        if (!first_kept) first_kept = start;
+        end_kept = end;
+      });
+  if (!walked) return text;
+  if (!first_kept) return {};
+  return text.substr(*first_kept, end_kept - *first_kept);
+}
 
 tl::expected<url::Url, std::string> parse_server_address(std::string_view text) {
   std::string_view entry = trim_white_space(text);

@@ -23,6 +23,10 @@ inline constexpr std::string_view example_server_address = "https://kestrow.exam
 // message for the person who typed the text.
 tl::expected<url::Url, std::string> parse_server_address(std::string_view text);
 
+// The text without Unicode white space at either end. An ill-formed byte
+// sequence is not white space.
+std::string_view trim_white_space(std::string_view text);
+
 // The address without its trailing "/": the form saved, shown and compared.
 std::string bare_form(const url::Url& address);
 

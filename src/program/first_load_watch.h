@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kestrow {
+
+struct Desktop;
+
+// Watches the main window's first load from a thread of its own: when no page
+// has begun to load 6 seconds after start, the main window shows the page that
+// says the server isn't answering and keeps retrying. Runs once.
+void watch_first_load(Desktop& desktop);
+
+}  // namespace kestrow

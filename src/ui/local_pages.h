@@ -1,0 +1,36 @@
+#pragma once
+
+// The program's own pages, compiled into it and served under its local
+// origin: the Change Server window's page, the page shown when the server
+// does not answer, their scripts and their style sheet.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "url/url.h"
+
+namespace kestrow {
+
+struct LocalPage {
+  std::string content_type;
+  std::string body;
+};
+
+// The page at `path` ("/server.html"), decompressed, or nothing for a path
+// the program does not serve.
+std::optional<LocalPage> local_page(std::string_view path);
+
+// The Content-Security-Policy every local page is served with: its own
+// scripts (by their hashes) and style sheet only, no network but the command
+// bridge, and no page of another origin may frame it.
+std::string local_content_security_policy();
+
+// The page the main window shows when the server does not answer:
+// unreachable.html with the server's address in its query.
+std::string unreachable_page_address(const url::Url& server);
+
+// The Change Server window's page.
+std::string server_page_address();
+
+}  // namespace kestrow

@@ -1,0 +1,56 @@
+// The Change Server window: shows the server this run uses, saves another one
+// (the program then restarts on it), and closes on Cancel or Escape.
+"use strict";
+
+const desktop = window.kestrowDesktop;
+const form = document.getElementById("form");
+const input = document.getElementById("url");
+const note = document.getElementById("note");
+const error = document.getElementById("error");
+const reset = document.getElementById("reset");
+
+// Shows a text in an element, which is hidden exactly when the text is empty.
+function say(element, text) {
+  element.textContent = text;
+  element.hidden = text === "";
+}
+
+function setButtonsEnabled(enabled) {
+  for (const button of document.querySelectorAll("button")) button.disabled = !enabled;
+}
+
+// On success the program restarts and this page goes with it.
+async function save(value) {
+  say(error, "");
+  setButtonsEnabled(false);
+  try {
+    await desktop.invoke("set_server", { url: value });
+  } catch (reason) {
+    say(error, String(reason));
+    setButtonsEnabled(true);
+  }
+}
+
+function close() {
+  desktop.window.close();
+}
+
+form.addEventListener("submit", (event) => {
+  event.preventDefault();
+  save(input.value);
+});
+reset.addEventListener("click", () => save(null));
+document.getElementById("cancel").addEventListener("click", close);
+document.addEventListener("keydown", (event) => {
+  if (event.key === "Escape") close();
+});
+
+desktop.invoke("server_settings", {}).then((settings) => {
+  input.value = settings.url;
+  input.placeholder = settings.defaultUrl;
+  input.select();
+  reset.hidden = settings.url === settings.defaultUrl;
+  if (settings.overridden) {
+    say(note, "KESTROW_DESKTOP_URL sets the server for this run; what you save here applies without it.");
+  }
+});
