@@ -8,25 +8,22 @@
 # layers/<name>/<name>, a link to src/<name>; files the build generates for a
 # layer go to generated/<name>/<name>.
 
-# kestrow_layer(<name> [EXECUTABLE <file name>] SOURCES <file>... [USES <layer>...]
-#               [LIBRARIES <target>...])
+# kestrow_layer(<name> [OBJECT] SOURCES <file>... [USES <layer>...] [LIBRARIES <target>...])
+# makes the static library kestrow_<name> (an object library with OBJECT).
 function(kestrow_layer name)
-  cmake_parse_arguments(LAYER "" "EXECUTABLE" "SOURCES;USES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(LAYER "OBJECT" "" "SOURCES;USES;LIBRARIES" ${ARGN})
   set(view ${PROJECT_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${view} ${PROJECT_BINARY_DIR}/generated/${name}/${name})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${name} ${view}/${name} SYMBOLIC)
   list(TRANSFORM LAYER_USES PREPEND kestrow_)
-  if(LAYER_EXECUTABLE)
-    add_executable(${LAYER_EXECUTABLE} ${LAYER_SOURCES})
-    set(target ${LAYER_EXECUTABLE})
-    set(scope PRIVATE)
+  if(LAYER_OBJECT)
+    add_library(kestrow_${name} OBJECT ${LAYER_SOURCES})
   else()
     add_library(kestrow_${name} STATIC ${LAYER_SOURCES})
-    set(target kestrow_${name})
-    set(scope PUBLIC)
   endif()
-  target_include_directories(${target} ${scope} ${view} ${PROJECT_BINARY_DIR}/generated/${name})
-  target_link_libraries(${target} ${scope} ${LAYER_USES} ${LAYER_LIBRARIES} PRIVATE kestrow_warnings)
+  target_include_directories(kestrow_${name} PUBLIC ${view} ${PROJECT_BINARY_DIR}/generated/${name})
+  target_link_libraries(kestrow_${name} PUBLIC ${LAYER_USES} ${LAYER_LIBRARIES}
+                        PRIVATE kestrow_warnings)
 endfunction()
 
 # The folder where a layer's generated headers go, for configure_file.

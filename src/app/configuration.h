@@ -13,7 +13,7 @@ namespace kestrow::configuration {
 // Identity. The product name is written in lower case everywhere the program
 // shows or writes it.
 inline constexpr std::string_view product_name = "kestrow";
-inline constexpr std::string_view version = build::version;
+inline const std::string_view version = build::version;
 inline constexpr std::string_view application_id = "com.kestrow.desktop";
 inline constexpr std::string_view package_name = "kestrow-desktop";
 
@@ -44,8 +44,8 @@ inline constexpr std::string_view notification_action = "tap";
 
 // The updater: where the manifest lives and the minisign public key (base64 of
 // the key file) its signatures must verify against.
-inline constexpr std::string_view update_endpoint = build::update_endpoint;
-inline constexpr std::string_view update_public_key = build::update_pubkey;
+inline const std::string_view update_endpoint = build::update_endpoint;
+inline const std::string_view update_public_key = build::update_pubkey;
 
 // The environment variable that sets the server for one run.
 inline constexpr std::string_view server_environment_variable = "KESTROW_DESKTOP_URL";

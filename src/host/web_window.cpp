@@ -200,17 +200,18 @@ void WebWindow::on_close() {
   close();
 }
 
-// Returns true when the failure is handled: no error page replaces the page
-// on screen.
+// Returns true when the failure is handled: no error page of the engine's
+// replaces the page on screen. A page that cannot be reached leaves the
+// window as it was (the first load's failure is the first-load watch's
+// business, and a retry of the unreachable page must leave that page in
+// place), and a failure is never a page load of the program's.
 bool WebWindow::on_load_failed(const char* uri, const GError* error) {
   if (!handlers_.navigation) return false;
   // Loads the program stopped itself are not failures to report.
-  if (!error || error->domain == WEBKIT_POLICY_ERROR ||
-      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
-    return false;
-  const bool handled = !handlers_.navigation(uri ? uri : "", NavigationStage::main_frame_failure);
-  error_page_coming_ = !handled;
-  return handled;
+  if (error && error->domain != WEBKIT_POLICY_ERROR &&
+      !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    handlers_.navigation(uri ? uri : "", NavigationStage::main_frame_failure);
+  return true;
 }
 
 void WebWindow::on_title_changed() {
@@ -226,8 +227,7 @@ void WebWindow::on_load_changed(int event) {
   // server has answered. The old page's listeners go with it.
   if (event == WEBKIT_LOAD_COMMITTED) {
     listeners_.clear();
-    const bool error_page = std::exchange(error_page_coming_, false);
-    if (!error_page && handlers_.page_load) handlers_.page_load(*this, LoadPhase::started);
+    if (handlers_.page_load) handlers_.page_load(*this, LoadPhase::started);
   }
   if (event == WEBKIT_LOAD_FINISHED && handlers_.page_load)
     handlers_.page_load(*this, LoadPhase::finished);

@@ -169,9 +169,6 @@ class WebWindow {
   unsigned window_state_flags_ = 0;
   PageListeners listeners_;
   long long last_crash_reload_ = 0;  // monotonic microseconds; 0 for never
-  // The engine shows an error page of its own for a load that failed; its
-  // commit is no page load of the program's.
-  bool error_page_coming_ = false;
   std::vector<SignalConnection> connections_;
 };
 
