@@ -6,6 +6,7 @@
 #include "app/data_directory.h"
 #include "host/environment.h"
 #include "program/desktop.h"
+#include "program/downloads.h"
 #include "program/main_window.h"
 #include "program/notification_click.h"
 #include "program/run.h"
@@ -36,6 +37,7 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
       build::default_server);
 
   install_notification_tap_handler(desktop);
+  install_download_handler(desktop);
 
   // The server's pages in the main window may use the web application's
   // commands; nothing else on the web may.
