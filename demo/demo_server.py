@@ -13,6 +13,7 @@ DemoServer from Python, as the end-to-end tests do:
 Besides the app's files (every path under /tasks/ is the app's page, every
 path under /signin/ its sign-in page) it answers:
 
+    GET  /export/report.pdf   the app's task report, a download (attachment "report.pdf")
     POST /__report            stores the JSON object in the body (what the pages report)
     GET  /__report            the stored reports, as a JSON array
     GET  /__redirect?to=URL   a redirect to URL (302, or &status=301|303|307|308)
@@ -24,6 +25,8 @@ from __future__ import annotations
 
 import argparse
 import json
+import socket
+import struct
 import sys
 import threading
 import time
@@ -50,6 +53,12 @@ CONTENT_TYPES = {
 
 REDIRECT_STATUSES = {301, 302, 303, 307, 308}
 
+REPORT_PATH = "/export/report.pdf"
+
+# A chunk of a streamed body that closes the connection there, before the body
+# is complete: a server that goes away half-way through a response.
+DROP_CONNECTION = object()
+
 Body = Union[bytes, str, Iterable[bytes]]
 
 
@@ -72,7 +81,7 @@ class Request:
 class Response:
     """What a route answers. A body that is an iterable of bytes is sent chunk
     by chunk as it is produced (the connection's end marks its end unless a
-    Content-Length header is given)."""
+    Content-Length header is given); a DROP_CONNECTION chunk ends it there."""
 
     status: int = 200
     headers: Mapping[str, str] = field(default_factory=dict)
@@ -309,6 +318,10 @@ class _RequestHandler(BaseHTTPRequestHandler):
         route = self.demo._route_for(request.path)
         if route is not None:
             return route(request)
+        if request.path == REPORT_PATH:
+            return Response(200, {"Content-Type": "application/pdf",
+                                  "Content-Disposition": 'attachment; filename="report.pdf"'},
+                            tasks_report())
         if request.path == "/__report":
             return self._report(request)
         if request.path == "/__redirect":
@@ -377,12 +390,41 @@ class _RequestHandler(BaseHTTPRequestHandler):
             self.wfile.write(body)
             return
         for chunk in body:
+            if chunk is DROP_CONNECTION:
+                # Reset, as when a server dies or its network goes: the client
+                # sees the connection broken, not a response that ended.
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.connection.close()
+                return
             self.wfile.write(chunk)
             self.wfile.flush()
 
 
 def _text(status: int, message: str) -> Response:
     return Response(status, {"Content-Type": "text/plain; charset=utf-8"}, message + "\n")
+
+
+def tasks_report() -> bytes:
+    """A one-page PDF, the same bytes every time."""
+    text = b"BT /F1 18 Tf 72 720 Td (kestrow tasks report) Tj ET"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+        b"/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Length %d >>\nstream\n%s\nendstream" % (len(text), text),
+    ]
+    pdf = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(pdf))
+        pdf += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    table = len(pdf)
+    pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    pdf += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, table)
+    return pdf
 
 
 def main(argv: list[str] | None = None) -> int:

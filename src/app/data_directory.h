@@ -19,4 +19,8 @@ struct HomeSources {
 tl::expected<std::filesystem::path, std::string> data_directory(const HomeSources& sources,
                                                                 std::string_view application_id);
 
+// The user's home folder: HOME when set and not empty, else the one of the
+// user database; nothing when neither names one.
+std::optional<std::filesystem::path> home_folder(const HomeSources& sources);
+
 }  // namespace kestrow

@@ -28,7 +28,9 @@ struct Shell {
 
   std::mutex downloads_lock;
   // A download's address → the destination chosen for it, while in progress.
-  std::map<std::string, std::filesystem::path> downloads;  // guarded by downloads_lock
+  // One address may be downloading more than once at a time, and each of its
+  // destinations stays taken until that download ends.
+  std::multimap<std::string, std::filesystem::path> downloads;  // guarded by downloads_lock
 
   std::atomic<std::uint32_t> next_viewer{0};
   std::atomic<bool> main_load_started{false};

@@ -81,6 +81,8 @@ class Application {
 
   const std::string& application_id() const { return application_id_; }
   GtkApplication* gtk_application() const { return gtk_application_.get(); }
+  // Known once the data directory is: every web view of the program uses it.
+  WebKitWebContext* web_context() const { return web_context_.get(); }
   // Kept alive as long as the application.
   void keep(SignalConnection connection) { connections_.push_back(std::move(connection)); }
 

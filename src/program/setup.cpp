@@ -7,6 +7,7 @@
 #include "host/environment.h"
 #include "program/deep_links.h"
 #include "program/desktop.h"
+#include "program/downloads.h"
 #include "program/first_load_watch.h"
 #include "program/main_window.h"
 #include "program/notification_click.h"
@@ -37,6 +38,7 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
       build::default_server);
 
   install_notification_tap_handler(desktop);
+  install_download_handler(desktop);
 
   // The server's pages in the main window may use the web application's
   // commands; nothing else on the web may.

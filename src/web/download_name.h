@@ -1,0 +1,45 @@
+#pragma once
+
+// Where a download is saved: the name the engine suggested, made into one
+// plain file name of the Downloads folder that names nothing already there.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace kestrow {
+
+// The name of a download whose suggested name leaves nothing usable.
+inline constexpr std::string_view fallback_download_name = "download";
+// The longest name, in bytes of UTF-8, before a copy number is added.
+inline constexpr std::size_t download_name_limit = 240;
+// The longest extension, its dot included, that shortening a name keeps.
+inline constexpr std::size_t kept_extension_limit = 16;
+
+// Whether anything (a file, a folder, a link, ...) is at a path; an entry that
+// cannot be examined counts as absent.
+using EntryExists = std::function<bool(const std::filesystem::path& path)>;
+
+// Downloads in progress: a download's address → the path chosen for it (one
+// address may be downloading more than once at a time).
+using PendingDownloads = std::multimap<std::string, std::filesystem::path>;
+
+// The path in `folder` for a download the engine suggested `suggested_name`
+// for (raw bytes; invalid UTF-8 reads as U+FFFD): the name cleaned, shortened
+// to the limit, a copy number it carries dropped when the plain name is taken,
+// and numbered "name (n).ext" until it is free. Taken are the entries `exists`
+// finds and the paths of `pending`, so two downloads never share a path.
+std::filesystem::path choose_download_path(std::string_view suggested_name,
+                                           const std::filesystem::path& folder,
+                                           const PendingDownloads& pending,
+                                           const EntryExists& exists);
+
+// The hidden name beside `name` that the engine writes an unfinished download
+// to, made unique by `tag`; short enough that the engine's own working name
+// for it stays within the file systems' 255 bytes.
+std::string partial_download_name(std::string_view name, std::string_view tag);
+
+}  // namespace kestrow
