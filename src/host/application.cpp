@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/configuration.h"
 #include "host/environment.h"
 #include "host/local_scheme.h"
 #include "web/bridge_script.h"
@@ -58,6 +59,9 @@ Application::~Application() = default;
 
 tl::expected<std::unique_ptr<Application>, std::string> Application::build(
     std::string application_id, ApplicationHooks hooks) {
+  // The desktop knows the program's windows by this class (the launcher
+  // entry's StartupWMClass), however its file is named.
+  g_set_prgname(std::string(configuration::package_name).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return tl::unexpected(std::string("cannot open display"));
 
   std::unique_ptr<Application> app(new Application(std::move(application_id), std::move(hooks)));

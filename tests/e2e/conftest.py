@@ -19,6 +19,7 @@ from pathlib import Path
 
 import pytest
 
+from page_reader import AccessibilityBus  # noqa: E402
 from harness import (
     APP_ID,
     BUILD_DIR,
@@ -89,6 +90,16 @@ def demo_servers():
 @pytest.fixture
 def demo(demo_servers) -> DemoServer:
     return demo_servers()
+
+
+@pytest.fixture
+def accessibility(display: Display, tmp_path: Path):
+    """An accessibility bus of the test's own, through which the test reads and
+    presses what the program's pages show, as a screen reader does. Launch
+    the program with `**accessibility.launch_env()`."""
+    bus = AccessibilityBus.start(display, runtime_dir=tmp_path / "a11y")
+    yield bus
+    bus.stop()
 
 
 @pytest.fixture

@@ -22,6 +22,10 @@ from typing import Callable, TypeVar
 REPO = Path(__file__).resolve().parents[2]
 BUILD_DIR = Path(os.environ.get("KESTROW_BUILD_DIR") or REPO / "build")
 EXECUTABLE = BUILD_DIR / "kestrow-desktop"
+# The same program built with loopback addresses: its default server, and the
+# update server's, are on these ports of 127.0.0.1.
+LOOPBACK_EXECUTABLE = BUILD_DIR / "kestrow-desktop-loopback"
+LOOPBACK_DEFAULT_SERVER_PORT = 47611
 APP_ID = "com.kestrow.desktop"
 APP_OBJECT_PATH = "/" + APP_ID.replace(".", "/")
 WINDOW_CLASS = "kestrow-desktop"
@@ -273,6 +277,16 @@ class Display:
         self.run("import", "-window", "root", f"png:{path}")
         return path
 
+    def colour_count(self, window: int, colour: str, fuzz: str = "4%") -> int:
+        """How many pixels of a window's inner area have `colour` ("#rrggbb"),
+        give or take `fuzz`: what a user sees of, say, a coloured button."""
+        area = self.geometry(window)
+        result = self.run(
+            "convert", f"x:{window}", "-crop", f"{area.width}x{area.height}+0+0", "-fuzz", fuzz,
+            "-fill", "black", "+opaque", colour, "-fill", "white", "-opaque", colour,
+            "-format", "%[fx:mean*w*h]", "info:")
+        return round(float(result.stdout.strip() or 0))
+
     def pixel(self, x: int, y: int) -> str:
         """The colour at a point of the screen, as "#rrggbb"."""
         result = self.run("import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-")
@@ -365,7 +379,7 @@ class Program:
     with its standard output and error in files."""
 
     def __init__(self, display: Display, env: dict[str, str], workdir: Path, name: str,
-                 args: tuple[str, ...] = ()) -> None:
+                 args: tuple[str, ...] = (), executable: Path = EXECUTABLE) -> None:
         self.display = display
         self.env = env
         self.name = name
@@ -375,7 +389,7 @@ class Program:
         self.window: int | None = None
         with open(self.stdout_path, "wb") as stdout, open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
-                [str(EXECUTABLE), *args], env={**env, MARKER_VARIABLE: self.marker}, cwd=env.get("HOME"),
+                [str(executable), *args], env={**env, MARKER_VARIABLE: self.marker}, cwd=env.get("HOME"),
                 stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, start_new_session=True,
             )
 
@@ -526,7 +540,9 @@ class Launcher:
     (a value of None removes a variable). Without KESTROW_DESKTOP_URL among
     them, the program is pointed at `default_server`."""
 
-    def __init__(self, display: Display, home: UserHome, workdir: Path, default_server: str | None) -> None:
+    def __init__(self, display: Display, home: UserHome, workdir: Path, default_server: str | None,
+                 executable: Path = EXECUTABLE) -> None:
+        self.executable = executable
         self.display = display
         self.home = home
         self.workdir = workdir
@@ -555,7 +571,7 @@ class Launcher:
         """Starts the program with `args` on its command line (links, as the
         desktop passes them) and the environment changed by `env`."""
         program = Program(self.display, self.environment(env), self.workdir,
-                          f"kestrow-{len(self.programs) + 1}", args)
+                          f"kestrow-{len(self.programs) + 1}", args, self.executable)
         self.programs.append(program)
         return program
 
