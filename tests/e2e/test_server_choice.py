@@ -9,6 +9,8 @@ with the address selected ("Use the default", when shown, is one Tab after)."""
 from __future__ import annotations
 
 import json
+import os
+import shutil
 import socket
 import urllib.parse
 
@@ -23,6 +25,7 @@ from harness import (
     LOOPBACK_EXECUTABLE,
     Launcher,
     bus_name_has_owner,
+    run_tool,
     wait_until,
 )
 from program_output import program_stderr
@@ -321,3 +324,78 @@ def test_a_web_page_cannot_reach_the_programs_own_pages(launch, display, demo, h
     assert pages.loads("/") == [first]
     assert not shows_own_page(program, window)
     assert program.running()
+
+
+def primary_pid() -> int:
+    """The process of the program's primary instance."""
+    owner = bus_owner()
+    return int(run_tool(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                         "--object-path", "/org/freedesktop/DBus",
+                         "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", owner],
+                        dict(os.environ)).stdout.strip("()\n, ").split()[-1])
+
+
+def test_restarts_keep_the_program_one_instance_even_with_launches_in_between(loopback, accessibility, display,
+                                                                               home):
+    """Saving restarts the program in place; a launch that comes while it
+    restarts either reaches the new start or, finding none yet, becomes the
+    program itself (and the new start then hands over to it): never lost,
+    never two."""
+    change = ChangeServer(loopback, accessibility, display)
+    for round_number in range(1, 6):
+        saved = f"http://127.0.0.1:{closed_port()}"
+        change.save(saved)
+        second = loopback(**accessibility.launch_env())  # a user starting the program right then
+
+        change.wait_for_restart()
+        primary = primary_pid()
+        assert primary in (change.program.pid, second.pid), f"round {round_number}"
+        ended, kept = (second, change.program) if primary == change.program.pid else (change.program, second)
+        assert ended.wait_for_exit(timeout=20) == 0, f"round {round_number}: {ended.name} didn't hand over"
+        assert json.loads(home.settings_file.read_text()) == {"url": saved}
+
+        # One instance and one window, on the server just saved.
+        change.program = kept
+        change.reader = accessibility.reader(kept.pid)
+        change.main = kept.wait_for_window()
+        change.reader.wait_for_text(f"{saved.removeprefix('http://')} isn't answering.", window_title="kestrow",
+                                    timeout=20)
+        on_screen = [w for w in display.program_windows() if display.is_viewable(w)]
+        assert on_screen == kept.windows() and len(on_screen) == 1, f"round {round_number}: {on_screen}"
+        change.open()
+
+
+def test_a_restart_that_cannot_happen_says_so_and_the_program_runs_on(display, home, tmp_path, accessibility, demo):
+    # The program runs from a file that is gone by the time it restarts, as
+    # after an uninstall or a move.
+    copy = tmp_path / "kestrow-desktop"
+    shutil.copy2(LOOPBACK_EXECUTABLE, copy)
+    launcher = Launcher(display, home, tmp_path, default_server=None, executable=copy)
+    try:
+        change = ChangeServer(launcher, accessibility, display)
+        copy.unlink()
+
+        change.save(demo.url)
+
+        message = change.reader.wait_for(role="notification", window_title="Change Server", text=(
+            f"Couldn't restart kestrow: {copy}: No such file or directory"))
+        assert message
+        assert json.loads(home.settings_file.read_text()) == {"url": demo.url}
+        assert bus_owner() == change.before
+        assert change.program.running()
+    finally:
+        launcher.close()
+
+
+@pytest.mark.xfail(strict=True, raises=TimeoutError,
+                   reason="the engine refuses a web page's link to a local-scheme page itself, without asking "
+                          "the program, so the program writes no line")
+def test_a_web_pages_link_to_the_programs_own_pages_is_refused_with_a_line(launch, demo):
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    pages.wait_ready("/")
+
+    pages.value("/", click_link("kestrow-local://localhost/server.html"))
+
+    wait_until(lambda: "kestrow: not opening" in program_stderr(program), 5, "the program's line")
