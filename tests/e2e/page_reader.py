@@ -43,12 +43,14 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Callable, Iterable
+from typing import Iterable
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402  (Atspi only for its role and state names)
+
+from harness import wait_until  # noqa: E402
 
 ACCESSIBILITY_CONFIG = "/usr/share/defaults/at-spi2/accessibility.conf"
 REGISTRY = "org.a11y.atspi.Registry"
@@ -60,19 +62,6 @@ ACTION = "org.a11y.atspi.Action"
 EDITABLE_TEXT = "org.a11y.atspi.EditableText"
 COMPONENT = "org.a11y.atspi.Component"
 CALL_TIMEOUT_MS = 5000
-
-
-def _wait(condition: Callable[[], object], timeout: float, what: str, interval: float = 0.05,
-          observe: Callable[[], object] | None = None):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            seen = f"; last seen: {observe()!r}" if observe is not None else ""
-            raise TimeoutError(f"{what}: not within {timeout:g}s{seen}")
-        time.sleep(interval)
 
 
 # The bus
@@ -341,7 +330,7 @@ class PageReader:
             except GLib.Error:
                 return None  # a node went away while it was read: the page changed
 
-        return _wait(look, timeout, f"a node name={name!r} role={role!r} text={text!r}",
+        return wait_until(look, timeout, f"a node name={name!r} role={role!r} text={text!r}",
                      observe=lambda: self._safe_texts(window_title))
 
     def wait_for_text(self, text: str, window_title: str | None = None, timeout: float = 15.0) -> Node:
@@ -352,7 +341,7 @@ class PageReader:
             except GLib.Error:
                 return None
 
-        return _wait(look, timeout, f"{text!r} on the page", observe=lambda: self._safe_texts(window_title))
+        return wait_until(look, timeout, f"{text!r} on the page", observe=lambda: self._safe_texts(window_title))
 
     def _safe_texts(self, window_title: str | None):
         try:
@@ -373,7 +362,7 @@ class PageReader:
                 return None
             return n if n is not None and n.enabled else None
 
-        target = _wait(ready, timeout, f"an enabled control labelled {label!r}",
+        target = wait_until(ready, timeout, f"an enabled control labelled {label!r}",
                        observe=lambda: self._safe_texts(window_title))
         done = self._call(target.ref, ACTION, "DoAction", GLib.Variant("(i)", (0,)), "(b)")[0]
         if not done:
@@ -394,15 +383,15 @@ class PageReader:
             except GLib.Error:
                 return None
 
-        target = _wait(ready, timeout, f"an editable field labelled {label!r}",
+        target = wait_until(ready, timeout, f"an editable field labelled {label!r}",
                        observe=lambda: self._safe_texts(window_title))
         if x_window is not None:
             display.activate(x_window)
         if not self._call(target.ref, COMPONENT, "GrabFocus", None, "(b)")[0]:
             raise RuntimeError(f"the field labelled {label!r} didn't take the focus")
-        _wait(lambda: "focused" in self.node(target.ref).states, timeout, f"{label!r} to have the focus")
+        wait_until(lambda: "focused" in self.node(target.ref).states, timeout, f"{label!r} to have the focus")
         display.run("xdotool", "key", "--clearmodifiers", "ctrl+a", "BackSpace")
         if text:
             display.run("xdotool", "type", "--clearmodifiers", "--delay", "5", "--", text)
-        return _wait(lambda: (n := self.node(target.ref)).text == text and n, timeout,
+        return wait_until(lambda: (n := self.node(target.ref)).text == text and n, timeout,
                      f"{label!r} to show {text!r}", observe=lambda: self.node(target.ref).text)
