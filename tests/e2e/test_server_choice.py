@@ -160,9 +160,15 @@ class ChangeServer:
         self.reader.press("Change Server…", window_title="kestrow")
         self.window = self.program.wait_for_window(title="Change Server", timeout=15)
         # The page has read the settings once the field shows this run's server.
-        self.field = wait_until(lambda: (f := self.reader.find(name="Server address", window_title="Change Server"))
-                                and f.text and f, 15, "the field to show the server")
+        self.field = wait_until(self._field_showing_the_server, 15, "the field to show the server")
         self.before = bus_owner()
+
+    def _field_showing_the_server(self):
+        try:
+            field = self.reader.find(name="Server address", window_title="Change Server")
+        except GLib.Error:
+            return None  # the page changed while it was read
+        return field if field and field.text else None
 
     def texts(self) -> list[tuple[str, str, str, frozenset[str]]]:
         return self.reader.page_texts("Change Server")
