@@ -10,7 +10,7 @@ import pytest
 
 from harness import DEMO_TITLE, REPO, wait_until
 from program_output import program_stderr
-from scripted_pages import ScriptedPages, click_link, invoke
+from scripted_pages import ScriptedPages, invoke
 from test_bridge import refused
 
 # The main page's listener reports each "kestrow:command" it hears.
