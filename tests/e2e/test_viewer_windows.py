@@ -182,7 +182,8 @@ def test_the_stand_in_apps_sign_in_pop_up_answers_its_opener_and_closes(launch, 
     pages.wait_ready(signin)
     viewer = wait_until(lambda: [w for w in program.windows() if w != main], 10, "the sign-in window")[0]
     wait_until(lambda: program.display.title(viewer) == "Sign in · kestrow", 10, "the sign-in page's title")
-    pages.value(signin, "document.getElementById('signin-submit').click(); return 1;")
+    # The page closes itself: the click comes once the script's result is in.
+    pages.value(signin, "return () => document.getElementById('signin-submit').click();")
 
     assert demo.wait_for_report("signed-in")["name"] == "Ada Lovelace"
     wait_until(lambda: program.windows() == [main], 10, "the sign-in window to close itself")
