@@ -1,8 +1,6 @@
 #include "server/settings_file.h"
 
 #include <array>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
