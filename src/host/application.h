@@ -80,6 +80,9 @@ class Application {
   bool has_visible_window() const;
 
   const std::string& application_id() const { return application_id_; }
+  // The program's own executable, resolved when the program started (a later
+  // update replaces the file, not this path).
+  const std::optional<std::filesystem::path>& executable() const { return executable_; }
   GtkApplication* gtk_application() const { return gtk_application_.get(); }
   // Kept alive as long as the application.
   void keep(SignalConnection connection) { connections_.push_back(std::move(connection)); }
