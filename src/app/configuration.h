@@ -2,7 +2,8 @@
 
 // The program's built-in configuration: its identity, the policy of its own
 // local pages and the settings of the services it carries. Values that differ
-// between builds (version, update endpoint and key) come from the build.
+// between builds (update endpoint and key) come from the build; so does the
+// version, which app/version.h holds.
 
 #include <string_view>
 
@@ -13,7 +14,6 @@ namespace kestrow::configuration {
 // Identity. The product name is written in lower case everywhere the program
 // shows or writes it.
 inline constexpr std::string_view product_name = "kestrow";
-inline constexpr std::string_view version = build::version;
 inline constexpr std::string_view application_id = "com.kestrow.desktop";
 inline constexpr std::string_view package_name = "kestrow-desktop";
 

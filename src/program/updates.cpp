@@ -13,6 +13,7 @@
 
 #include "app/build_settings.h"
 #include "app/configuration.h"
+#include "app/version.h"
 #include "host/http_client.h"
 #include "host/main_thread.h"
 #include "host/message_dialog.h"

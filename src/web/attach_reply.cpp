@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/configuration.h"
+#include "app/version.h"
 
 namespace kestrow {
 

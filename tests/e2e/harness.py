@@ -22,6 +22,16 @@ from typing import Callable, TypeVar
 REPO = Path(__file__).resolve().parents[2]
 BUILD_DIR = Path(os.environ.get("KESTROW_BUILD_DIR") or REPO / "build")
 EXECUTABLE = BUILD_DIR / "kestrow-desktop"
+# The second build scripts/test makes, for behaviour that build settings fix:
+# its update endpoint is on loopback (LOOPBACK_UPDATE_PORT) and it carries the
+# test public key (tests/update-keys/test.pub). It is made as releases are:
+# LOOPBACK_DIST holds the package, signature and manifest of this version,
+# LOOPBACK_NEXT_DIST those of the next version.
+LOOPBACK_BUILD_DIR = BUILD_DIR / "loopback"
+LOOPBACK_EXECUTABLE = LOOPBACK_BUILD_DIR / "kestrow-desktop"
+LOOPBACK_DIST = LOOPBACK_BUILD_DIR / "dist"
+LOOPBACK_NEXT_DIST = LOOPBACK_BUILD_DIR / "dist-next"
+LOOPBACK_UPDATE_PORT = 47621
 APP_ID = "com.kestrow.desktop"
 APP_OBJECT_PATH = "/" + APP_ID.replace(".", "/")
 WINDOW_CLASS = "kestrow-desktop"
@@ -365,7 +375,7 @@ class Program:
     with its standard output and error in files."""
 
     def __init__(self, display: Display, env: dict[str, str], workdir: Path, name: str,
-                 args: tuple[str, ...] = ()) -> None:
+                 args: tuple[str, ...] = (), executable: Path = EXECUTABLE) -> None:
         self.display = display
         self.env = env
         self.name = name
@@ -375,7 +385,7 @@ class Program:
         self.window: int | None = None
         with open(self.stdout_path, "wb") as stdout, open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
-                [str(EXECUTABLE), *args], env={**env, MARKER_VARIABLE: self.marker}, cwd=env.get("HOME"),
+                [str(executable), *args], env={**env, MARKER_VARIABLE: self.marker}, cwd=env.get("HOME"),
                 stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, start_new_session=True,
             )
 
@@ -532,6 +542,9 @@ class Launcher:
         self.workdir = workdir
         self.default_server = default_server
         self.programs: list[Program] = []
+        # Which program file a launch starts: the build's, unless a test
+        # points elsewhere (another build, an installed copy).
+        self.executable = EXECUTABLE
 
     def environment(self, overrides: dict[str, str | None]) -> dict[str, str]:
         env = {
@@ -555,7 +568,7 @@ class Launcher:
         """Starts the program with `args` on its command line (links, as the
         desktop passes them) and the environment changed by `env`."""
         program = Program(self.display, self.environment(env), self.workdir,
-                          f"kestrow-{len(self.programs) + 1}", args)
+                          f"kestrow-{len(self.programs) + 1}", args, self.executable)
         self.programs.append(program)
         return program
 

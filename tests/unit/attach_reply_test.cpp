@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/configuration.h"
+#include "app/version.h"
 
 namespace kestrow {
 namespace {
