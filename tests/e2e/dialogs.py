@@ -7,8 +7,10 @@ bus (AT-SPI, as screen readers and python3-dogtail do). A program whose
 dialogs a test reads is started without NO_AT_BRIDGE (`ACCESSIBLE_ENV`), so
 that GTK joins that bus; the session bus starts it on first use. The
 `accessibility_bus` fixture gives that bus a folder of the test run's own
-for its socket: without a runtime folder it would take ~/.cache/at-spi/bus,
-which any other session of the same user also takes.
+for its socket, before the first program starts (the engine asks for the bus
+in every program, NO_AT_BRIDGE or not): without a runtime folder it would
+take ~/.cache/at-spi/bus, which every other session of the same user takes
+too, and loses to the last one to start or end.
 """
 
 from __future__ import annotations
@@ -24,7 +26,7 @@ import pyatspi  # noqa: E402
 import pytest  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 
-from harness import Program, wait_until  # noqa: E402
+from harness import Program, session_bus_address, wait_until  # noqa: E402
 
 # Launch arguments that let the program's toolkit join the accessibility bus.
 ACCESSIBLE_ENV = {"NO_AT_BRIDGE": None}
@@ -135,11 +137,13 @@ def answer(program: Program, button: str, timeout: float = 30.0) -> Dialog:
     return dialog
 
 
-@pytest.fixture(scope="session")
-def accessibility_bus(display, tmp_path_factory: pytest.TempPathFactory):
+@pytest.fixture(scope="session", autouse=True)
+def accessibility_bus(tmp_path_factory: pytest.TempPathFactory):
     """The accessibility bus the session bus starts, with its socket in a
-    runtime folder of this test run. Request it before the first program
-    that joins the bus starts."""
+    runtime folder of this test run; set up before any test."""
+    if not session_bus_address():  # the display fixture says what is missing
+        yield None
+        return
     runtime = tmp_path_factory.mktemp("accessibility-runtime")
     runtime.chmod(0o700)
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)

@@ -7,6 +7,7 @@ from __future__ import annotations
 import base64
 import json
 import os
+import shutil
 import struct
 import subprocess
 from pathlib import Path
@@ -49,7 +50,10 @@ def default_for_kestrow_links(install: Install) -> str:
 
 
 def prepare(home, kind: str) -> None:
-    if kind == "with other handlers":
+    if kind == "empty":  # not even ~/.local or ~/.config yet
+        for folder in (".local", ".config", ".cache"):
+            shutil.rmtree(home.root / folder)
+    elif kind == "with other handlers":
         DefaultHandlers(home)
         with open(home.config_home / "mimeapps.list", "a") as mimeapps:
             mimeapps.write("\n[Added Associations]\ntext/plain=test-browser.desktop;\n")
@@ -59,7 +63,7 @@ def prepare(home, kind: str) -> None:
             "[Default Applications]\nx-scheme-handler/kestrow=test-browser.desktop\nmailto=test-mail.desktop\n")
 
 
-@pytest.mark.parametrize("kind", ["fresh", "with other handlers", "with another kestrow handler"])
+@pytest.mark.parametrize("kind", ["empty", "fresh", "with other handlers", "with another kestrow handler"])
 def test_install_lays_out_the_program_and_uninstall_removes_exactly_that(home, packages, kind):
     prepare(home, kind)
     before = home_tree(home.root)

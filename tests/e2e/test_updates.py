@@ -22,9 +22,6 @@ from scripted_pages import ScriptedPages, invoke
 from demo_server import Response
 from update_server import Package, folder_digest, paced, trickle
 
-# Every test here reads dialogs through the accessibility bus.
-pytestmark = pytest.mark.usefixtures("accessibility_bus")
-
 _CHECK = "document.getElementById('check-updates').click(); return 1;"
 
 
