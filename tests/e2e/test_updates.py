@@ -22,7 +22,16 @@ from scripted_pages import ScriptedPages, invoke
 from demo_server import Response
 from update_server import Package, folder_digest, paced, trickle
 
-_CHECK = "document.getElementById('check-updates').click(); return 1;"
+# pyatspi, as Debian 12 packages it, calls functions its libatspi deprecates.
+pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning:pyatspi")
+
+# Presses the stand-in's button, which its script adds once it has started.
+_CHECK = """
+const button = async () => document.getElementById('check-updates');
+for (let tries = 0; !(await button()) && tries < 200; tries++) await new Promise((go) => setTimeout(go, 50));
+(await button()).click();
+return 1;
+"""
 
 
 class StandIn:
