@@ -15,11 +15,11 @@ import time
 
 import pytest
 
+from demo_server import Response
 from dialogs import ACCESSIBLE_ENV, answer, wait_for_dialog, wait_for_no_dialog
 from harness import DEMO_TITLE, LOOPBACK_DIST, LOOPBACK_EXECUTABLE, REPO, bus_name_has_owner, wait_until
 from installs import Install
 from scripted_pages import ScriptedPages, invoke
-from demo_server import Response
 from update_server import Package, folder_digest, paced, trickle
 
 # pyatspi, as Debian 12 packages it, calls functions its libatspi deprecates.
@@ -27,9 +27,9 @@ pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning:pyatspi")
 
 # Presses the stand-in's button, which its script adds once it has started.
 _CHECK = """
-const button = async () => document.getElementById('check-updates');
-for (let tries = 0; !(await button()) && tries < 200; tries++) await new Promise((go) => setTimeout(go, 50));
-(await button()).click();
+const button = () => document.getElementById('check-updates');
+for (let tries = 0; !button() && tries < 200; tries++) await new Promise((go) => setTimeout(go, 50));
+button().click();
 return 1;
 """
 
@@ -51,9 +51,9 @@ class StandIn:
         return wait_until(lambda: len(self.attach_reports()) >= count and self.attach_reports()[count - 1],
                           timeout, f"attach report #{count}", observe=self.attach_reports)["reply"]
 
-    def check_updates(self) -> "concurrent.futures.Future[str]":
+    def check_updates(self) -> "concurrent.futures.Future[dict]":
         """Presses the page's "Check for updates" button; the future gives the
-        command's reply once the page has it."""
+        page's report of the command's reply once the page has it."""
         self.pages.wait_ready("/")
         after = len(self.demo.reports)
         self.pages.value("/", _CHECK)
