@@ -101,6 +101,27 @@ async function setBadge(input) {
   }
 }
 
+// Asks the program to look for a newer version of itself. It shows the user
+// what it finds; the reply comes once the user has answered.
+const updateReplies = {
+  latest: "You have the latest version.",
+  offered: "A newer version was offered.",
+  busy: "The program is already updating or checking.",
+  failed: "The check or the update failed.",
+};
+
+async function checkForUpdates() {
+  show("Checking for updates…");
+  try {
+    const reply = await desktopBridge().invoke("check_updates", {});
+    show(updateReplies[reply] ?? `Update check: ${reply}`);
+    report("check-updates", { reply });
+  } catch (error) {
+    show(`Couldn't check for updates: ${errorText(error)}`);
+    report("check-updates-error", { error: errorText(error) });
+  }
+}
+
 // A sign-in page in a pop-up of its own (the program opens it in a viewer
 // window); it answers this page through window.opener.
 function signIn() {
@@ -157,6 +178,9 @@ function buildActions(container) {
   const badgeRow = element("div", { className: "badge-row" });
   badgeRow.append(count, badge);
 
+  const updates = element("button", { type: "button", id: "check-updates", textContent: "Check for updates" });
+  updates.addEventListener("click", checkForUpdates);
+
   const signin = element("button", { type: "button", id: "sign-in", textContent: "Sign in (pop-up)" });
   signin.addEventListener("click", signIn);
   const report = element("button", { type: "button", id: "open-report", textContent: "Open a generated report" });
@@ -166,7 +190,7 @@ function buildActions(container) {
                                textContent: "Task 3 in a new window" });
 
   container.replaceChildren(notify, badgeRow, element("p", { className: "muted", textContent: "0 clears the badge." }),
-                            signin, report, inApp);
+                            updates, signin, report, inApp);
 }
 
 // The "Desktop integration" panel: what the program said, and the status of

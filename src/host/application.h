@@ -80,6 +80,9 @@ class Application {
   bool has_visible_window() const;
 
   const std::string& application_id() const { return application_id_; }
+  // The program's own executable, resolved when the program started (a later
+  // update replaces the file, not this path).
+  const std::optional<std::filesystem::path>& executable() const { return executable_; }
   GtkApplication* gtk_application() const { return gtk_application_.get(); }
   // Known once the data directory is: every web view of the program uses it.
   WebKitWebContext* web_context() const { return web_context_.get(); }

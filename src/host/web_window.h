@@ -139,6 +139,7 @@ class WebWindow {
   void deliver_event(std::string_view event, std::string_view payload_json);
 
   WebKitWebView* web_view() const { return web_view_.get(); }
+  GtkWindow* gtk_window() const { return window_.get(); }
 
  private:
   void connect_window_signals();

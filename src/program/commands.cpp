@@ -10,6 +10,7 @@
 #include "host/notifications.h"
 #include "program/desktop.h"
 #include "program/server_window.h"
+#include "program/updates.h"
 #include "server/server_address.h"
 #include "server/server_choice.h"
 #include "web/attach_reply.h"
@@ -56,6 +57,11 @@ void run(Caller& caller, const SetBadge& badge, CommandResponder respond) {
   respond(json_null);
 }
 
+// Interactive: the page is answered once the user has seen the result.
+void run(Caller& caller, const CheckUpdates&, CommandResponder respond) {
+  answer_check_updates(caller.desktop, std::move(respond));
+}
+
 void run(Caller& caller, const EventListen& listen, CommandResponder respond) {
   respond(std::to_string(caller.window.listeners().add(listen.event)));
 }
@@ -84,10 +90,6 @@ void run(Caller& caller, const WindowToggleMaximize&, CommandResponder respond) 
 template <typename Record>
 void answer_not_available_yet(CommandResponder& respond) {
   respond(tl::unexpected(command_not_available_yet(Record::name)));
-}
-
-void run(Caller&, const CheckUpdates&, CommandResponder respond) {
-  answer_not_available_yet<CheckUpdates>(respond);
 }
 
 void run(Caller& caller, const ServerSettings&, CommandResponder respond) {

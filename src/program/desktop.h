@@ -15,10 +15,13 @@
 
 namespace kestrow {
 
+struct Updates;
+
 struct Desktop {
   std::unique_ptr<host::Application> app;
   std::filesystem::path data_directory;  // known once setup has run
   std::unique_ptr<Shell> shell;          // created by setup, before any window
+  std::shared_ptr<Updates> updates;      // created by setup, before any window
   // Which pages may call which commands: the built-in grants, and the
   // server's, added by setup before the first window exists.
   std::vector<Grant> grants = built_in_grants();

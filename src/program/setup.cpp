@@ -12,6 +12,7 @@
 #include "program/main_window.h"
 #include "program/notification_click.h"
 #include "program/run.h"
+#include "program/updates.h"
 #include "server/server_address.h"
 #include "server/settings_file.h"
 
@@ -47,10 +48,12 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   desktop.grants.push_back(std::move(*server_grant));
 
   desktop.shell = std::make_unique<Shell>(server, initial_zoom(stored));
+  desktop.updates = make_updates(desktop);
 
   auto main = build_main_window(desktop, start_page(server, launch_uris).href());
   if (!main) return tl::unexpected(main.error());
   watch_first_load(desktop);
+  start_automatic_update_checks(desktop);
   return {};
 }
 

@@ -22,10 +22,21 @@ from typing import Callable, TypeVar
 REPO = Path(__file__).resolve().parents[2]
 BUILD_DIR = Path(os.environ.get("KESTROW_BUILD_DIR") or REPO / "build")
 EXECUTABLE = BUILD_DIR / "kestrow-desktop"
-# The same program built with loopback addresses: its default server, and the
-# update server's, are on these ports of 127.0.0.1.
+# The same program built with loopback addresses: its default server is on
+# this port of 127.0.0.1.
 LOOPBACK_EXECUTABLE = BUILD_DIR / "kestrow-desktop-loopback"
 LOOPBACK_DEFAULT_SERVER_PORT = 47611
+# The releases scripts/test makes for the update tests, as maintainers make
+# them (Release configuration, packed, signed, with a manifest): their update
+# endpoint is on loopback (UPDATE_SERVER_PORT) and they carry the test public
+# key (tests/update-keys/test.pub). RELEASE_DIST holds the package, signature
+# and manifest of this version, NEXT_RELEASE_DIST those of the next version;
+# UPDATE_TEST_EXECUTABLE is the built program of this version.
+UPDATE_TEST_BUILD_DIR = BUILD_DIR / "update-test"
+UPDATE_TEST_EXECUTABLE = UPDATE_TEST_BUILD_DIR / "kestrow-desktop"
+RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist"
+NEXT_RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist-next"
+UPDATE_SERVER_PORT = 47621
 APP_ID = "com.kestrow.desktop"
 APP_OBJECT_PATH = "/" + APP_ID.replace(".", "/")
 WINDOW_CLASS = "kestrow-desktop"
@@ -548,6 +559,9 @@ class Launcher:
         self.workdir = workdir
         self.default_server = default_server
         self.programs: list[Program] = []
+        # Which program file a launch starts: the build's, unless a test
+        # points elsewhere (another build, an installed copy).
+        self.executable = EXECUTABLE
 
     def environment(self, overrides: dict[str, str | None]) -> dict[str, str]:
         env = {

@@ -10,8 +10,17 @@ import re
 # program's: GLib prefixes them with the process's name.
 _ENGINE_LINE = re.compile(r"^(\*\* )?\((WebKitWebProcess|WebKitNetworkProcess):\d+\): ")
 
+# The program checks for updates as it starts and writes one line when the
+# check fails. Tests other than the update tests never serve the update
+# endpoint of the build they start (the product's website, out of reach
+# here, or a loopback port nobody listens on), so that line says nothing
+# about what they test; the update tests read standard error whole.
+_UPDATE_CHECK_LINE = re.compile(r"^kestrow: update check: ")
+
 
 def program_stderr(program) -> str:
-    """The program's standard error without the engine processes' lines."""
+    """The program's standard error without the engine processes' lines and
+    without the failed start-up update check's line."""
     lines = program.stderr_text().splitlines(keepends=True)
-    return "".join(line for line in lines if line.strip() and not _ENGINE_LINE.match(line))
+    return "".join(line for line in lines
+                   if line.strip() and not _ENGINE_LINE.match(line) and not _UPDATE_CHECK_LINE.match(line))

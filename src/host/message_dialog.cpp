@@ -1,0 +1,60 @@
+#include "host/message_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "host/signal_connection.h"
+#include "host/web_window.h"
+
+namespace kestrow::host {
+
+namespace {
+
+constexpr gint first_button = 1;
+constexpr gint second_button = 2;
+
+// The one answer of one dialog: the first to come counts.
+struct Answer {
+  std::function<void(bool)> answered;
+  bool given = false;
+
+  void give(bool first) {
+    if (given) return;
+    given = true;
+    answered(first);
+  }
+};
+
+}  // namespace
+
+void show_message_dialog(WebWindow* parent, const MessageDialog& dialog,
+                         std::function<void(bool)> answered) {
+  GtkWindow* parent_window = parent ? parent->gtk_window() : nullptr;
+  // GTK keeps every toplevel window in its list until it is destroyed.
+  GtkWidget* widget = gtk_message_dialog_new(
+      parent_window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      dialog.kind == DialogKind::warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE,
+      "%s", dialog.message.c_str());
+  gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
+  // The desktop's own order: the default, affirmative button last.
+  if (dialog.second_button)
+    gtk_dialog_add_button(GTK_DIALOG(widget), dialog.second_button->c_str(), second_button);
+  gtk_dialog_add_button(GTK_DIALOG(widget), dialog.first_button.c_str(), first_button);
+  gtk_dialog_set_default_response(GTK_DIALOG(widget), first_button);
+
+  auto answer = std::make_shared<Answer>(Answer{std::move(answered), false});
+  connect<void(GtkDialog*, gint)>(GTK_DIALOG(widget), "response",
+                                  [answer](GtkDialog* self, gint response) {
+                                    answer->give(response == first_button);
+                                    gtk_widget_destroy(GTK_WIDGET(self));
+                                  })
+      .detach();
+  // Destroyed without an answer (with its window, or as the program ends).
+  connect<void(GtkWidget*)>(widget, "destroy", [answer](GtkWidget*) {
+    answer->give(false);
+  }).detach();
+  gtk_window_present(GTK_WINDOW(widget));
+}
+
+}  // namespace kestrow::host

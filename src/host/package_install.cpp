@@ -1,0 +1,135 @@
+#include "host/package_install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/package_unpack.h"
+#include "update/application_folder.h"
+
+namespace kestrow::host {
+
+namespace {
+
+// Owns a file descriptor and closes it when it goes away.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Removes the folder it holds when it goes away, unless released.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+tl::unexpected<UpdateError> system_failure(std::string_view what) {
+  return tl::unexpected(file_system_error(errno, what));
+}
+
+// Writes everything under `folder` to the disk: a power cut after the swap
+// must not leave the new program's files empty.
+tl::expected<void, UpdateError> flush_to_disk(const std::filesystem::path& folder) {
+  FileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.get() < 0 || ::syncfs(handle.get()) != 0)
+    return system_failure("writing " + folder.string() + " to the disk");
+  return {};
+}
+
+}  // namespace
+
+tl::expected<std::filesystem::path, UpdateError> replaceable_application_folder(
+    const std::optional<std::filesystem::path>& executable) {
+  const auto folder = executable ? application_folder_of(*executable) : std::nullopt;
+  if (!folder)
+    return tl::unexpected(location_error("the program does not run from a folder of its own (" +
+                                         executable_in_folder() + " in it)"));
+  std::vector<std::string> entries;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(*folder, error))
+    entries.push_back(entry.path().filename().string());
+  if (error) return tl::unexpected(file_system_error(error.value(), "reading " + folder->string()));
+  if (!is_own_application_folder(entries))
+    return tl::unexpected(
+        location_error(folder->string() + " holds more than the program, so it is not replaced"));
+  return *folder;
+}
+
+tl::expected<void, UpdateError> install_package(const std::filesystem::path& folder,
+                                                std::span<const std::byte> package) {
+  const std::filesystem::path parent = folder.parent_path();
+  std::string pattern =
+      (parent / (update_folder_prefix(folder.filename().string()) + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data()))
+    return system_failure("making a folder beside " + folder.string());
+  TemporaryFolder staging{std::filesystem::path(pattern)};
+
+  struct stat installed {};
+  struct stat unpacked {};
+  if (::stat(folder.c_str(), &installed) != 0 || ::stat(staging.path().c_str(), &unpacked) != 0)
+    return system_failure("looking at " + folder.string());
+  if (installed.st_dev != unpacked.st_dev)
+    return tl::unexpected(
+        location_error(folder.string() + " is a file system of its own, so it cannot be swapped"));
+
+  if (auto unpacked_package = unpack_package(package, staging.path()); !unpacked_package)
+    return tl::unexpected(unpacked_package.error());
+  // The new folder is open to whoever could open the old one.
+  if (::chmod(staging.path().c_str(), installed.st_mode & 07777) != 0)
+    return system_failure("setting the permissions of " + staging.path().string());
+  if (auto flushed = flush_to_disk(staging.path()); !flushed)
+    return tl::unexpected(flushed.error());
+
+  // One step: the folder's name holds the old program or the new one, never
+  // neither. File systems that cannot exchange names refuse (EINVAL).
+  if (::renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) !=
+      0) {
+    if (errno == EINVAL || errno == ENOSYS)
+      return tl::unexpected(location_error("the file system of " + folder.string() +
+                                           " cannot swap two folders in one step"));
+    return system_failure("swapping " + folder.string() + " for the new one");
+  }
+  // The swap lasts through a power cut once the folder that holds both does.
+  FileDescriptor parent_handle(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent_handle.get() >= 0) ::fsync(parent_handle.get());
+  // `staging` now holds the old program, and goes with it.
+  return {};
+}
+
+void remove_update_leftovers(const std::filesystem::path& folder) {
+  const std::string name = folder.filename().string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path(), error)) {
+    if (!is_update_leftover(name, entry.path().filename().string())) continue;
+    std::error_code ignored;
+    if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+}  // namespace kestrow::host

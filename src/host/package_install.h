@@ -1,0 +1,34 @@
+#pragma once
+
+// Installing an update: the new application folder is unpacked beside the
+// installed one, on the same file system, then the two are swapped in one
+// step, so that whenever the process is killed the installed folder is the
+// old program or the new one, whole. What an interrupted update leaves
+// behind is removed at the next start.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <tl/expected.hpp>
+
+#include "update/update_failure.h"
+
+namespace kestrow::host {
+
+// The folder an update would replace, from the executable resolved when the
+// program started: an error of class `location` when the program does not
+// run from an application folder of its own.
+tl::expected<std::filesystem::path, UpdateError> replaceable_application_folder(
+    const std::optional<std::filesystem::path>& executable);
+
+// Replaces `folder` with the package's folder. The package must have been
+// verified: these are the bytes unpacked.
+tl::expected<void, UpdateError> install_package(const std::filesystem::path& folder,
+                                                std::span<const std::byte> package);
+
+// Removes the folders an interrupted update left beside `folder`. Call at
+// start-up, before any update can begin.
+void remove_update_leftovers(const std::filesystem::path& folder);
+
+}  // namespace kestrow::host

@@ -1,0 +1,38 @@
+#pragma once
+
+// Keeping the program up to date: checks at start-up and every six hours,
+// on demand from the menu and from the web application, an offer when a
+// newer version exists, and on "Install and Restart" the download, the
+// signature check, the installation in place of the running program and the
+// restart. One check, offer or installation runs at a time; the others answer
+// "busy".
+
+#include <memory>
+
+#include "host/command_bridge.h"
+
+namespace kestrow {
+
+struct Desktop;
+
+// The updater's process-wide record, shared with the worker threads that
+// run the checks (they may outlive the Desktop as the program ends).
+struct Updates;
+std::shared_ptr<Updates> make_updates(const Desktop& desktop);
+
+// At the end of start-up: removes what an interrupted update left beside the
+// program's folder, then starts the automatic checks, one at once and one
+// every six hours, each in the background and silent unless it has
+// something to offer.
+void start_automatic_update_checks(Desktop& desktop);
+
+// "Check for Updates…" in the menu: a check in the background that shows its
+// result, whatever it is.
+void check_for_updates_from_menu(Desktop& desktop);
+
+// The check_updates command: a check that shows its result and then answers
+// "latest", "offered", "busy" or "failed" (nothing when the program restarts
+// into a new version).
+void answer_check_updates(Desktop& desktop, host::CommandResponder respond);
+
+}  // namespace kestrow

@@ -1,0 +1,126 @@
+"""Installing for one user (scripts/install), uninstalling (scripts/uninstall)
+and what a release (scripts/release) holds: the loopback releases that
+scripts/test made."""
+
+from __future__ import annotations
+
+import base64
+import json
+import os
+import shutil
+import struct
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from desktop_services import DefaultHandlers, name_owner
+from harness import APP_ID, RELEASE_DIST, run_tool, wait_until
+from installs import Install
+from update_server import KEYS as KEYS_DIR, PLATFORM
+
+ENTRY = "com.kestrow.desktop.desktop"
+ICON_SIZES = {"32x32": 32, "128x128": 128, "128x128@2": 256}
+
+
+def home_tree(root: Path) -> dict[str, str]:
+    """Everything under the home: folders, files with their content, links
+    with their targets."""
+    tree = {}
+    for path in sorted(root.rglob("*")):
+        name = str(path.relative_to(root))
+        if path.is_symlink():
+            tree[name] = "link " + os.readlink(path)
+        elif path.is_dir():
+            tree[name] = "folder"
+        else:
+            tree[name] = path.read_bytes().decode(errors="replace")
+    return tree
+
+
+def png_size(path: Path) -> tuple[int, int]:
+    data = path.read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    return struct.unpack(">II", data[16:24])
+
+
+def default_for_kestrow_links(install: Install) -> str:
+    result = run_tool(["gio", "mime", "x-scheme-handler/kestrow"], install.env(), check=False)
+    return result.stdout
+
+
+def prepare(home, kind: str) -> None:
+    if kind == "empty":  # not even ~/.local or ~/.config yet
+        for folder in (".local", ".config", ".cache"):
+            shutil.rmtree(home.root / folder)
+    elif kind == "with other handlers":
+        DefaultHandlers(home)
+        with open(home.config_home / "mimeapps.list", "a") as mimeapps:
+            mimeapps.write("\n[Added Associations]\ntext/plain=test-browser.desktop;\n")
+    elif kind == "with another kestrow handler":
+        DefaultHandlers(home)
+        (home.config_home / "mimeapps.list").write_text(
+            "[Default Applications]\nx-scheme-handler/kestrow=test-browser.desktop\nmailto=test-mail.desktop\n")
+
+
+@pytest.mark.parametrize("kind", ["empty", "fresh", "with other handlers", "with another kestrow handler"])
+def test_install_lays_out_the_program_and_uninstall_removes_exactly_that(home, packages, kind):
+    prepare(home, kind)
+    before = home_tree(home.root)
+    install = Install(home)
+
+    install.install(RELEASE_DIST / packages.release.name)
+
+    # The program's own folder.
+    assert sorted(p.name for p in install.folder.iterdir()) == ["bin", "share"]
+    assert os.access(install.executable, os.X_OK)
+    # Its launcher entry names the installed program, so it starts without PATH.
+    entry = install.entry.read_text()
+    assert f'Exec="{install.executable}" %u\n' in entry
+    assert "MimeType=x-scheme-handler/kestrow;\n" in entry and "Icon=com.kestrow.desktop\n" in entry
+    # Its icon, at each size, follows the program's folder (an update brings new ones).
+    for folder, pixels in ICON_SIZES.items():
+        icon = home.data_home / "icons" / "hicolor" / folder / "apps" / "com.kestrow.desktop.png"
+        assert icon.resolve().is_relative_to(install.folder)
+        assert png_size(icon) == (pixels, pixels)
+    # The desktop hands kestrow links to it.
+    assert f"Default application for “x-scheme-handler/kestrow”: {ENTRY}" in default_for_kestrow_links(install)
+    assert f"x-scheme-handler/kestrow={ENTRY};" in (home.data_home / "applications" / "mimeinfo.cache").read_text()
+
+    install.uninstall()
+
+    assert home_tree(home.root) == before
+
+
+def test_the_installed_launcher_entry_opens_kestrow_links(launch, home, demo, packages):
+    install = Install(home)
+    install.install(RELEASE_DIST / packages.release.name)
+
+    # The desktop opens a kestrow link, with a PATH that does not lead to the program.
+    launch.executable = Path("/usr/bin/gio")
+    launch("open", "kestrow://app/tasks/3", PATH="/usr/bin:/bin")
+
+    load = demo.wait_for_report("load")
+    assert load["href"] == demo.url + "/tasks/3"
+    owner = wait_until(lambda: name_owner(APP_ID), 15, f"{APP_ID} on the session bus")
+    process = run_tool(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                        "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                        owner], dict(os.environ)).stdout
+    pid = int(process.strip("()\n, ").split()[-1])
+    assert Path(f"/proc/{pid}/exe").resolve() == install.executable
+    run_tool(["gapplication", "action", APP_ID, "quit"], dict(os.environ))
+
+
+def test_a_release_is_signed_for_its_version_and_described_by_its_manifest(packages, tmp_path):
+    manifest = json.loads((RELEASE_DIST / "latest.json").read_text())
+    assert manifest["version"] == packages.current_version
+    entry = manifest["platforms"][PLATFORM]
+    name = f"kestrow-desktop-{packages.current_version}-linux-x86_64.tar.gz"
+    assert entry["url"] == f"http://127.0.0.1:47621/packages/{name}"
+    signature = base64.b64decode(entry["signature"])
+    assert signature == (RELEASE_DIST / f"{name}.minisig").read_bytes()
+    # minisign itself checks it, and shows the trusted comment it signed.
+    (tmp_path / "sig").write_bytes(signature)
+    checked = subprocess.run(["minisign", "-V", "-p", str(KEYS_DIR / "test.pub"), "-m", str(RELEASE_DIST / name),
+                              "-x", str(tmp_path / "sig")], capture_output=True, text=True, check=True)
+    assert f"\tfile:{name}\tversion:{packages.current_version}\n" in checked.stdout

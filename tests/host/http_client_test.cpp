@@ -1,0 +1,220 @@
+// The updater's HTTP client against a small HTTP server on loopback, run here
+// on a thread of its own: statuses, redirects, limits, stalls, and proxies
+// found per address through GLib's proxy resolver.
+
+#include "host/http_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrow::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One HTTP/1.0 exchange per connection: reads the request head, then sends
+// what `answer` gives for it, a piece at a time with a pause after each.
+class LoopbackServer {
+ public:
+  struct Reply {
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds pause{0};
+  };
+  using Answer = std::function<Reply(const std::string& request)>;
+
+  explicit LoopbackServer(Answer answer) : answer_(std::move(answer)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 16);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackServer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::vector<std::string> requests() {
+    std::lock_guard guard(lock_);
+    return requests_;
+  }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t count = ::read(connection, buffer, sizeof buffer);
+        if (count <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(count));
+      }
+      {
+        std::lock_guard guard(lock_);
+        requests_.push_back(request);
+      }
+      const Reply reply = answer_(request);
+      for (const std::string& piece : reply.pieces) {
+        if (stopping_ || ::send(connection, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) break;
+        std::this_thread::sleep_for(reply.pause);
+      }
+      ::close(connection);
+    }
+  }
+
+  Answer answer_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::mutex lock_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+LoopbackServer::Reply whole(const std::string& status, const std::string& body,
+                            const std::string& headers = "") {
+  return {{"HTTP/1.0 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+           headers + "\r\n" + body},
+          0ms};
+}
+
+HttpRequest request_for(const std::string& url) {
+  return HttpRequest{.url = url,
+                     .accept = "application/json",
+                     .timeout = 10s,
+                     .stall_limit = 10s,
+                     .body_limit = 1000,
+                     .redirect_limit = 3};
+}
+
+// The desktop's proxy settings, as the environment gives them to GLib's
+// resolver here; none unless a test sets them.
+class ProxySettings {
+ public:
+  ProxySettings(const std::string& http_proxy, const std::string& no_proxy) {
+    ::setenv("http_proxy", http_proxy.c_str(), 1);
+    ::setenv("no_proxy", no_proxy.c_str(), 1);
+  }
+  ~ProxySettings() {
+    ::unsetenv("http_proxy");
+    ::unsetenv("no_proxy");
+  }
+};
+
+TEST(HttpClient, GivesTheStatusAndBodyAndSendsTheAcceptHeader) {
+  LoopbackServer server([](const std::string& request) {
+    if (request.starts_with("GET /none ")) return whole("204 No Content", "");
+    if (request.starts_with("GET /missing ")) return whole("404 Not Found", "no");
+    return whole("200 OK", R"({"version": "1.0.11"})");
+  });
+  for (const auto& [path, status, body] : std::vector<std::tuple<std::string, long, std::string>>{
+           {"/latest.json", 200, R"({"version": "1.0.11"})"},
+           {"/none", 204, ""},
+           {"/missing", 404, "no"}}) {
+    auto reply = http_get(request_for(server.url(path)));
+    ASSERT_TRUE(reply) << path << ": " << reply.error().text;
+    EXPECT_EQ(reply->status, status) << path;
+    EXPECT_EQ(reply->body, body) << path;
+  }
+  EXPECT_NE(server.requests().front().find("\r\nAccept: application/json\r\n"), std::string::npos);
+}
+
+TEST(HttpClient, FollowsRedirectsWithinTheLimit) {
+  LoopbackServer server([](const std::string& request) {
+    for (int hop = 1; hop <= 5; ++hop)
+      if (request.starts_with("GET /hop" + std::to_string(hop) + " "))
+        return whole("302 Found", "", "Location: /hop" + std::to_string(hop + 1) + "\r\n");
+    return whole("200 OK", "arrived");
+  });
+  auto three = http_get(request_for(server.url("/hop3")));
+  ASSERT_TRUE(three) << three.error().text;
+  EXPECT_EQ(three->body, "arrived");
+  auto five = http_get(request_for(server.url("/hop1")));
+  ASSERT_FALSE(five);
+  EXPECT_FALSE(five.error().body_too_large);
+}
+
+TEST(HttpClient, RefusesABodyPastTheLimit) {
+  LoopbackServer server([](const std::string& request) {
+    if (request.starts_with("GET /declared ")) return whole("200 OK", std::string(1001, 'x'));
+    // No length given: the body is refused as it arrives.
+    return LoopbackServer::Reply{
+        {"HTTP/1.0 200 OK\r\n\r\n", std::string(600, 'x'), std::string(600, 'x')}, 0ms};
+  });
+  for (const char* path : {"/declared", "/undeclared"}) {
+    auto reply = http_get(request_for(server.url(path)));
+    ASSERT_FALSE(reply) << path;
+    EXPECT_TRUE(reply.error().body_too_large) << path;
+  }
+}
+
+TEST(HttpClient, GivesUpOnAServerThatTrickles) {
+  // One byte a second: well under a byte a second once the pauses count.
+  LoopbackServer server([](const std::string&) {
+    std::vector<std::string> bytes = {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n"};
+    for (int index = 0; index < 100; ++index) bytes.emplace_back("x");
+    return LoopbackServer::Reply{bytes, 1500ms};
+  });
+  for (const auto& [timeout, stall] : {std::pair{2s, 30s}, std::pair{30s, 2s}}) {
+    HttpRequest request = request_for(server.url("/latest.json"));
+    request.timeout = timeout;
+    request.stall_limit = stall;
+    const auto started = std::chrono::steady_clock::now();
+    auto reply = http_get(request);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(reply);
+    EXPECT_FALSE(reply.error().body_too_large);
+    EXPECT_LT(took, 10s);
+  }
+}
+
+TEST(HttpClient, GoesThroughTheProxyTheDesktopNamesForEachAddress) {
+  // A proxy that serves an address nobody could reach, and sends one of its
+  // pages to the loopback server, which the settings reach directly.
+  LoopbackServer direct([](const std::string&) { return whole("200 OK", "direct"); });
+  LoopbackServer proxy([&direct](const std::string& request) {
+    if (request.starts_with("GET http://updates.kestrow.invalid/moved "))
+      return whole("301 Moved Permanently", "", "Location: " + direct.url("/there") + "\r\n");
+    return whole("200 OK", "through the proxy");
+  });
+  ProxySettings settings(proxy.url(""), "127.0.0.1");
+
+  auto served = http_get(request_for("http://updates.kestrow.invalid/latest.json"));
+  ASSERT_TRUE(served) << served.error().text;
+  EXPECT_EQ(served->body, "through the proxy");
+  EXPECT_TRUE(
+      proxy.requests().front().starts_with("GET http://updates.kestrow.invalid/latest.json "));
+
+  auto moved = http_get(request_for("http://updates.kestrow.invalid/moved"));
+  ASSERT_TRUE(moved) << moved.error().text;
+  EXPECT_EQ(moved->body, "direct");
+  EXPECT_EQ(direct.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kestrow::host
