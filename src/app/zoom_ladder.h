@@ -16,4 +16,11 @@ inline constexpr double zoom_tolerance = 1e-9;
 // Not-a-number and infinities never do.
 bool is_zoom_level(double factor);
 
+enum class ZoomDirection { in, out, reset };
+
+// The factor one zoom step from `current` reaches: the next level up or down
+// (a factor within the tolerance of a level counts as that level, so it moves
+// to the neighbouring one), staying at the ends; reset gives 1.0.
+double zoom_step(double current, ZoomDirection direction);
+
 }  // namespace kestrow

@@ -81,13 +81,6 @@ tl::expected<std::unique_ptr<Application>, std::string> Application::build(
         }
         self->on_activate(std::move(uris));
       }));
-
-  // The quit action is exported on the session bus with the application's
-  // other actions, so the desktop (and the menu) can end the program.
-  auto quit_action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new("quit", nullptr));
-  app->keep(connect<void(GSimpleAction*, GVariant*)>(
-      quit_action.get(), "activate", [self](GSimpleAction*, GVariant*) { self->quit(); }));
-  g_action_map_add_action(G_ACTION_MAP(gtk_app), G_ACTION(quit_action.get()));
   return app;
 }
 
@@ -212,6 +205,7 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
   gtk_window_set_title(GTK_WINDOW(gtk_window), options.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(gtk_window), options.width, options.height);
   gtk_window_set_resizable(GTK_WINDOW(gtk_window), options.resizable);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(gtk_window), options.menu_bar);
   if (options.dialog) {
     gtk_window_set_type_hint(GTK_WINDOW(gtk_window), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_position(GTK_WINDOW(gtk_window), GTK_WIN_POS_CENTER);
@@ -255,6 +249,18 @@ bool Application::has_visible_window() const {
   for (const auto& [label, window] : windows_)
     if (window->is_visible()) return true;
   return false;
+}
+
+WebWindow* Application::focused_window() const {
+  for (const auto& [label, window] : windows_)
+    if (window->is_focused()) return window.get();
+  return nullptr;
+}
+
+std::vector<WebWindow*> Application::windows() const {
+  std::vector<WebWindow*> all;
+  for (const auto& [label, window] : windows_) all.push_back(window.get());
+  return all;
 }
 
 void Application::on_window_destroyed(WebWindow& window) {

@@ -78,6 +78,9 @@ class Application {
                                                          const WebWindow* opener = nullptr);
   WebWindow* window(std::string_view label) const;
   bool has_visible_window() const;
+  // The window that has the keyboard focus, if one of the program's has.
+  WebWindow* focused_window() const;
+  std::vector<WebWindow*> windows() const;
 
   const std::string& application_id() const { return application_id_; }
   // The program's own executable, resolved when the program started (a later

@@ -101,6 +101,15 @@ void WebWindow::connect_web_view_signals() {
       [this](WebKitWebView*, WebKitWebProcessTerminationReason reason) {
         on_web_process_terminated(reason);
       }));
+  // A dialog whose handler fails is still never shown: the page gets the
+  // answer of a user who said no.
+  connections_.push_back(connect<gboolean(WebKitWebView*, WebKitScriptDialog*)>(
+      view, "script-dialog",
+      [this](WebKitWebView*, WebKitScriptDialog* dialog) -> gboolean {
+        on_script_dialog(dialog);
+        return TRUE;
+      },
+      TRUE));
 }
 
 bool WebWindow::on_delete_event() {
@@ -245,6 +254,20 @@ void WebWindow::on_web_process_terminated(int reason) {
   webkit_web_view_reload(web_view_.get());
 }
 
+void WebWindow::on_script_dialog(WebKitScriptDialog* dialog) {
+  ScriptDialogKind kind = ScriptDialogKind::alert;
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT: kind = ScriptDialogKind::alert; break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: kind = ScriptDialogKind::confirm; break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: kind = ScriptDialogKind::prompt; break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: kind = ScriptDialogKind::before_unload; break;
+  }
+  const ScriptDialogAnswer answer = script_dialog_answer(kind);
+  if (kind == ScriptDialogKind::confirm || kind == ScriptDialogKind::before_unload)
+    webkit_script_dialog_confirm_set_confirmed(dialog, answer.confirmed ? TRUE : FALSE);
+  // A prompt's text is left unset, which the page reads as null.
+}
+
 void WebWindow::show() {
   gtk_widget_show(GTK_WIDGET(window_.get()));
 }
@@ -300,6 +323,44 @@ void WebWindow::toggle_maximize() {
   } else {
     gtk_window_maximize(window_.get());
   }
+}
+
+void WebWindow::toggle_fullscreen() {
+  if (is_fullscreen()) {
+    gtk_window_unfullscreen(window_.get());
+  } else {
+    gtk_window_fullscreen(window_.get());
+  }
+}
+
+void WebWindow::minimize() {
+  gtk_window_iconify(window_.get());
+}
+
+bool WebWindow::is_focused() const {
+  return gtk_window_is_active(window_.get());
+}
+
+void WebWindow::reload() {
+  webkit_web_view_reload(web_view_.get());
+}
+
+std::string WebWindow::uri() const {
+  const gchar* uri = webkit_web_view_get_uri(web_view_.get());
+  return uri ? uri : "";
+}
+
+void WebWindow::edit(EditingCommand command) {
+  const char* name = WEBKIT_EDITING_COMMAND_COPY;
+  switch (command) {
+    case EditingCommand::undo: name = WEBKIT_EDITING_COMMAND_UNDO; break;
+    case EditingCommand::redo: name = WEBKIT_EDITING_COMMAND_REDO; break;
+    case EditingCommand::cut: name = WEBKIT_EDITING_COMMAND_CUT; break;
+    case EditingCommand::copy: name = WEBKIT_EDITING_COMMAND_COPY; break;
+    case EditingCommand::paste: name = WEBKIT_EDITING_COMMAND_PASTE; break;
+    case EditingCommand::select_all: name = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+  }
+  webkit_web_view_execute_editing_command(web_view_.get(), name);
 }
 
 void WebWindow::load_uri(const std::string& uri) {

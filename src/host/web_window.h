@@ -20,6 +20,7 @@
 typedef struct _GError GError;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace kestrow::host {
@@ -48,6 +49,9 @@ enum class NavigationStage {
 };
 
 enum class WindowEvent { resized, close_requested, focus_gained };
+
+// The editing commands the page's own fields carry out.
+enum class EditingCommand { undo, redo, cut, copy, paste, select_all };
 
 class WebWindow;
 
@@ -89,6 +93,9 @@ struct WebWindowOptions {
   // A small dialog-like window, centred on the screen, that the window
   // manager offers no minimise or maximise for.
   bool dialog = false;
+  // Whether the application's menu bar shows in the window (desktops with a
+  // menu of their own show it there instead).
+  bool menu_bar = false;
 };
 
 class WebWindow {
@@ -118,7 +125,15 @@ class WebWindow {
   // Starts moving the window with the pointer, as a drag of its title bar does.
   void start_dragging();
   void toggle_maximize();
+  void toggle_fullscreen();
+  void minimize();
+  // Whether the window has the keyboard focus of the desktop.
+  bool is_focused() const;
   void load_uri(const std::string& uri);
+  void reload();
+  // The address of the page shown now; empty before the first load.
+  std::string uri() const;
+  void edit(EditingCommand command);
   // Runs `script` in the page's main frame; its result and errors are dropped.
   void evaluate_script(const std::string& script);
   void set_zoom(double zoom);
@@ -160,6 +175,7 @@ class WebWindow {
   void on_title_changed();
   void on_load_changed(int event);
   void on_web_process_terminated(int reason);
+  void on_script_dialog(WebKitScriptDialog* dialog);
 
   std::string label_;
   bool remembered_ = true;

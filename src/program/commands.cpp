@@ -86,12 +86,6 @@ void run(Caller& caller, const WindowToggleMaximize&, CommandResponder respond) 
   respond(json_null);
 }
 
-// Commands whose features are still to come answer so, by name.
-template <typename Record>
-void answer_not_available_yet(CommandResponder& respond) {
-  respond(tl::unexpected(command_not_available_yet(Record::name)));
-}
-
 void run(Caller& caller, const ServerSettings&, CommandResponder respond) {
   const ServerSettingsReply reply{
       .url = bare_form(shell(caller.desktop).server_url),

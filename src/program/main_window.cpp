@@ -6,6 +6,7 @@
 #include "app/configuration.h"
 #include "app/zoom_ladder.h"
 #include "program/desktop.h"
+#include "program/open_at_login.h"
 #include "program/web_window_builder.h"
 #include "web/page_scripts.h"
 
@@ -41,6 +42,7 @@ tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
   build.options.width = 1280;
   build.options.height = 820;
   build.options.minimum_size = {{420, 520}};
+  build.options.menu_bar = true;
 
   auto built = desktop.app->build_web_window(build.options, std::move(build.handlers));
   if (!built) return built;
@@ -72,6 +74,8 @@ bool handle_window_event(Desktop& desktop, host::WebWindow& window, host::Window
       window.hide();
       return true;
     case host::WindowEvent::focus_gained:
+      // Open at Login may have been changed outside the program meanwhile.
+      refresh_open_at_login(desktop);
       return false;
   }
   return false;

@@ -10,6 +10,7 @@
 #include "program/downloads.h"
 #include "program/first_load_watch.h"
 #include "program/main_window.h"
+#include "program/menu_commands.h"
 #include "program/notification_click.h"
 #include "program/run.h"
 #include "program/updates.h"
@@ -50,8 +51,10 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   desktop.shell = std::make_unique<Shell>(server, initial_zoom(stored));
   desktop.updates = make_updates(desktop);
 
+  if (auto menu = install_menu(desktop); !menu) return tl::unexpected(menu.error());
   auto main = build_main_window(desktop, start_page(server, launch_uris).href());
   if (!main) return tl::unexpected(main.error());
+  register_hotkey(desktop);
   watch_first_load(desktop);
   start_automatic_update_checks(desktop);
   return {};

@@ -186,8 +186,4 @@ tl::expected<Command, std::string> read_command(std::string_view name, std::stri
   return row->read(reader);
 }
 
-std::string command_not_available_yet(std::string_view name) {
-  return "command `" + std::string(name) + "` is not available yet";
-}
-
 }  // namespace kestrow

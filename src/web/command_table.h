@@ -143,8 +143,4 @@ std::optional<CommandFacts> command_facts(std::string_view name);
 // malformed.
 tl::expected<Command, std::string> read_command(std::string_view name, std::string_view body);
 
-// The error a command answers while the feature behind it is not yet part of
-// the program: "command `<name>` is not available yet".
-std::string command_not_available_yet(std::string_view name);
-
 }  // namespace kestrow

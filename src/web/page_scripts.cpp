@@ -25,4 +25,8 @@ std::string event_delivery_script(std::string_view event, std::string_view paylo
   return script;
 }
 
+ScriptDialogAnswer script_dialog_answer(ScriptDialogKind kind) {
+  return {.confirmed = kind == ScriptDialogKind::before_unload};
+}
+
 }  // namespace kestrow

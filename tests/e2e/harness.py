@@ -275,6 +275,13 @@ class Display:
     def minimize(self, window: int) -> None:
         self.run("xdotool", "windowminimize", "--sync", str(window), timeout=15)
 
+    def key(self, *keys: str) -> None:
+        """Presses keys ("ctrl+n", "Escape") on the focused window, as a user does."""
+        self.run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def type(self, text: str) -> None:
+        self.run("xdotool", "type", "--clearmodifiers", text)
+
     def move(self, window: int, x: int, y: int) -> None:
         self.run("xdotool", "windowmove", str(window), str(x), str(y))
 
@@ -553,15 +560,14 @@ class Launcher:
 
     def __init__(self, display: Display, home: UserHome, workdir: Path, default_server: str | None,
                  executable: Path = EXECUTABLE) -> None:
+        # Which program file a launch starts: the build's, unless a test
+        # points elsewhere (another build, an installed copy).
         self.executable = executable
         self.display = display
         self.home = home
         self.workdir = workdir
         self.default_server = default_server
         self.programs: list[Program] = []
-        # Which program file a launch starts: the build's, unless a test
-        # points elsewhere (another build, an installed copy).
-        self.executable = EXECUTABLE
 
     def environment(self, overrides: dict[str, str | None]) -> dict[str, str]:
         env = {

@@ -328,17 +328,3 @@ def test_malformed_calls_are_refused_with_an_error_and_the_program_carries_on(la
     assert len(launcher_entry.signals) == 2 + len(MALFORMED_CALLS)
     assert program.running()
     assert program_stderr(program) == ""
-
-
-def test_a_command_still_to_come_says_so_by_name(launch, demo):
-    pages = ScriptedPages(demo)
-    pages.add("/")
-    launch()
-    pages.wait_ready("/")
-
-    result = pages.run("/", invoke("check_updates"))
-
-    assert (result.ok, result.error, result.error_type) == (
-        False, "command `check_updates` is not available yet", "string")
-    # The same page's granted commands still work.
-    assert pages.value("/", invoke("attach")) == ATTACH_REPLY

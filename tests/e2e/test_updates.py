@@ -10,6 +10,7 @@ from __future__ import annotations
 import concurrent.futures
 import json
 import random
+import shutil
 import threading
 import time
 
@@ -17,7 +18,7 @@ import pytest
 
 from demo_server import Response
 from dialogs import ACCESSIBLE_ENV, answer, wait_for_dialog, wait_for_no_dialog
-from harness import DEMO_TITLE, RELEASE_DIST, UPDATE_TEST_EXECUTABLE, REPO, bus_name_has_owner, wait_until
+from harness import DEMO_TITLE, LOOPBACK_EXECUTABLE, RELEASE_DIST, UPDATE_TEST_EXECUTABLE, REPO, bus_name_has_owner, wait_until
 from installs import Install
 from scripted_pages import ScriptedPages, invoke
 from update_server import Package, folder_digest, paced, trickle
@@ -182,10 +183,43 @@ def test_an_offer_put_off_is_offered_again_when_the_user_asks(launch, update_ser
     assert program.stderr_text() == ""
 
 
+
 CHECK_FAILED = "Couldn't check for updates"
 CANNOT_REACH = "kestrow couldn't reach its update server. Check your internet connection and try again."
 CANNOT_CHECK = "kestrow couldn't check for updates. Try again later."
 DID_NOT_INSTALL = "The update didn't install"
+
+
+@pytest.mark.parametrize("where", ["a build folder", "a folder of its own, built without a key"])
+def test_a_program_that_cannot_install_says_so_after_install_and_restart(
+        launch, update_server, packages, stand_in, tmp_path, where):
+    """The loopback build carries no update key. Run from the build folder it
+    cannot replace itself; copied into a folder of its own, it can, but can
+    verify nothing, so it installs nothing. Either way the check still runs
+    and the offer is made; the failure comes after the user's word."""
+    executable = LOOPBACK_EXECUTABLE
+    if where != "a build folder":
+        folder = tmp_path / "opt" / "kestrow-desktop"
+        (folder / "bin").mkdir(parents=True)
+        (folder / "share").mkdir()
+        executable = shutil.copy2(executable, folder / "bin" / "kestrow-desktop")
+    update_server.offer(packages.next)
+    program = start(launch, executable, stand_in)
+
+    answer(program, "Install and Restart")
+    failed = wait_for_dialog(program)
+    expected = {
+        "a build folder": "kestrow can't update itself where it is. Install kestrow in your home folder, "
+                          "open it from there, and try again.",
+        "a folder of its own, built without a key":
+            f"kestrow {packages.next_version} didn't install. Try again later, or download it from kestrow.com.",
+    }[where]
+    assert (failed.title, failed.message) == (DID_NOT_INSTALL, expected)
+    failed.press("OK")
+    wait_for_no_dialog(program)
+    # Nothing was downloaded: the failure is known before.
+    assert not [r for r in update_server.http.requests if r.path.startswith("/packages/")]
+    assert program.running()
 
 
 def test_broken_manifests_and_tampered_packages_install_nothing(

@@ -189,7 +189,7 @@ def packages(tmp_path_factory: pytest.TempPathFactory) -> Packages:
     for folder in (RELEASE_DIST, NEXT_RELEASE_DIST):
         if not (folder / "latest.json").is_file():
             pytest.fail(f"{folder} has no release: scripts/test makes the loopback releases "
-                        "(scripts/release into $KESTROW_BUILD_DIR/loopback)")
+                        "(scripts/release into $KESTROW_BUILD_DIR/update-test)")
     return Packages(tmp_path_factory.mktemp("packages"))
 
 

@@ -1,0 +1,155 @@
+#include "host/application_menu.h"
+
+#include <gtk/gtk.h>
+
+#include <variant>
+
+#include "app/configuration.h"
+#include "host/application.h"
+#include "host/gobject_ptr.h"
+#include "host/signal_connection.h"
+#include "menu/accelerator.h"
+
+namespace kestrow::host {
+
+namespace {
+
+void show_about(Application& app) {
+  GtkWidget* about = gtk_about_dialog_new();
+  GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(about);
+  gtk_about_dialog_set_program_name(dialog, std::string(configuration::product_name).c_str());
+  gtk_about_dialog_set_version(dialog, std::string(configuration::version).c_str());
+  if (WebWindow* focused = app.focused_window())
+    gtk_window_set_transient_for(GTK_WINDOW(about), focused->gtk_window());
+  // The dialog is GTK's own window until a response ends it.
+  connect<void(GtkDialog*, gint)>(about, "response", [](GtkDialog* shown, gint) {
+    gtk_widget_destroy(GTK_WIDGET(shown));
+  }).detach();
+  gtk_window_present(GTK_WINDOW(about));
+}
+
+void run_standard_item(Application& app, StandardItem kind) {
+  WebWindow* focused = app.focused_window();
+  auto edit = [focused](EditingCommand command) {
+    if (focused) focused->edit(command);
+  };
+  switch (kind) {
+    case StandardItem::about: return show_about(app);
+    case StandardItem::quit: return app.quit();
+    case StandardItem::hide:
+      for (WebWindow* window : app.windows()) window->minimize();
+      return;
+    case StandardItem::close_window:
+      if (focused) focused->close();
+      return;
+    case StandardItem::undo: return edit(EditingCommand::undo);
+    case StandardItem::redo: return edit(EditingCommand::redo);
+    case StandardItem::cut: return edit(EditingCommand::cut);
+    case StandardItem::copy: return edit(EditingCommand::copy);
+    case StandardItem::paste: return edit(EditingCommand::paste);
+    case StandardItem::select_all: return edit(EditingCommand::select_all);
+    case StandardItem::fullscreen:
+      if (focused) focused->toggle_fullscreen();
+      return;
+    case StandardItem::minimize:
+      if (focused) focused->minimize();
+      return;
+    case StandardItem::maximize:
+      if (focused) focused->toggle_maximize();
+      return;
+  }
+}
+
+// Adds the action, running `activated`, and its item in `section`, with its
+// accelerator. The item carries the accelerator too, so that a desktop that
+// shows the menu itself shows it.
+tl::expected<void, std::string> add_item(Application& app, GMenu* section, std::string_view label,
+                                         GObjectPtr<GSimpleAction> action,
+                                         std::string_view accelerator,
+                                         std::function<void()> activated) {
+  GtkApplication* gtk_app = app.gtk_application();
+  const std::string detailed = "app." + std::string(g_action_get_name(G_ACTION(action.get())));
+  auto item = GObjectPtr<GMenuItem>::adopt(
+      g_menu_item_new(std::string(label).c_str(), detailed.c_str()));
+  if (!accelerator.empty()) {
+    auto accel = gtk_accelerator(accelerator);
+    if (!accel) return tl::unexpected("the accelerator " + std::string(accelerator) + " of " +
+                                      detailed + " names no key");
+    const char* accels[] = {accel->c_str(), nullptr};
+    gtk_application_set_accels_for_action(gtk_app, detailed.c_str(), accels);
+    g_menu_item_set_attribute(item.get(), "accel", "s", accel->c_str());
+  }
+  app.keep(connect<void(GSimpleAction*, GVariant*)>(
+      action.get(), "activate",
+      [activated = std::move(activated)](GSimpleAction*, GVariant*) { activated(); }));
+  g_action_map_add_action(G_ACTION_MAP(gtk_app), G_ACTION(action.get()));
+  g_menu_append_item(section, item.get());
+  return {};
+}
+
+GObjectPtr<GSimpleAction> plain_action(std::string_view name) {
+  return GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(std::string(name).c_str(), nullptr));
+}
+
+}  // namespace
+
+tl::expected<void, std::string> install_application_menu(
+    Application& app, CheckMark check_mark, std::function<void(MenuCommand)> on_command) {
+  auto menu_bar = GObjectPtr<GMenu>::adopt(g_menu_new());
+  for (const Submenu& submenu : menu_tree()) {
+    auto menu = GObjectPtr<GMenu>::adopt(g_menu_new());
+    // Separators part a GTK menu into sections.
+    auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
+    auto end_section = [&] {
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0)
+        g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+      section = GObjectPtr<GMenu>::adopt(g_menu_new());
+    };
+    for (const MenuEntry& entry : submenu.entries) {
+      tl::expected<void, std::string> added;
+      if (const auto* item = std::get_if<MenuItem>(&entry)) {
+        added = add_item(app, section.get(), item->label, plain_action(item->id), item->accelerator,
+                         [on_command, command = item->command] { on_command(command); });
+      } else if (const auto* check = std::get_if<MenuCheckItem>(&entry)) {
+        auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new_stateful(
+            std::string(check->id).c_str(), nullptr, g_variant_new_boolean(check_mark.checked)));
+        g_simple_action_set_enabled(action.get(), check_mark.enabled);
+        // With a handler of its own, the action leaves its state alone: the
+        // handler sets it to what the system then reports.
+        added = add_item(app, section.get(), check->label, std::move(action), "",
+                         [on_command, command = check->command] { on_command(command); });
+      } else if (const auto* standard = std::get_if<MenuStandardItem>(&entry)) {
+        const StandardItemFacts facts = standard_item_facts(standard->kind);
+        added = add_item(app, section.get(), facts.label, plain_action(facts.action),
+                         facts.accelerator,
+                         [&app, kind = standard->kind] { run_standard_item(app, kind); });
+      } else {
+        end_section();
+      }
+      if (!added) return added;
+    }
+    end_section();
+    g_menu_append_submenu(menu_bar.get(), std::string(submenu.title).c_str(),
+                          G_MENU_MODEL(menu.get()));
+  }
+  gtk_application_set_menubar(app.gtk_application(), G_MENU_MODEL(menu_bar.get()));
+  return {};
+}
+
+bool check_mark(Application& app, std::string_view id) {
+  GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app.gtk_application()),
+                                               std::string(id).c_str());
+  if (!action) return false;
+  GUniquePtr<GVariant> state(g_action_get_state(action));
+  return state && g_variant_is_of_type(state.get(), G_VARIANT_TYPE_BOOLEAN) &&
+         g_variant_get_boolean(state.get());
+}
+
+void set_check_mark(Application& app, std::string_view id, bool checked) {
+  GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app.gtk_application()),
+                                               std::string(id).c_str());
+  if (action && G_IS_SIMPLE_ACTION(action))
+    g_simple_action_set_state(G_SIMPLE_ACTION(action), g_variant_new_boolean(checked));
+}
+
+}  // namespace kestrow::host

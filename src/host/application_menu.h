@@ -1,0 +1,33 @@
+#pragma once
+
+// The application menu on GTK: the menu bar built from the menu's table, an
+// application action per item (what the desktop also sees on the session
+// bus), and the accelerators. The desktop's standard items act here; the
+// program's own items go to its handler.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+
+#include "menu/menu_tree.h"
+
+namespace kestrow::host {
+
+class Application;
+
+struct CheckMark {
+  bool enabled = true;
+  bool checked = false;
+};
+
+// Installs the menu once, before the first window is shown. `check_mark` is
+// the check item's state; `on_command` runs the program's own items.
+tl::expected<void, std::string> install_application_menu(
+    Application& app, CheckMark check_mark, std::function<void(MenuCommand)> on_command);
+
+// The check item's check mark, as its action's state holds it.
+bool check_mark(Application& app, std::string_view id);
+void set_check_mark(Application& app, std::string_view id, bool checked);
+
+}  // namespace kestrow::host

@@ -1,0 +1,117 @@
+#include "program/menu_commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tl/expected.hpp>
+
+#include "app/build_settings.h"
+#include "app/configuration.h"
+#include "app/zoom_ladder.h"
+#include "host/application_menu.h"
+#include "host/global_hotkey.h"
+#include "host/system_opener.h"
+#include "program/desktop.h"
+#include "program/open_at_login.h"
+#include "program/run.h"
+#include "program/server_window.h"
+#include "program/updates.h"
+#include "server/settings_file.h"
+#include "url/url.h"
+#include "web/page_scripts.h"
+
+namespace kestrow {
+
+namespace {
+
+host::WebWindow* main_window(Desktop& desktop) {
+  return desktop.app->window(configuration::main_window_label);
+}
+
+// Holds the zoom lock from the step to the settings file's write, so two
+// steps never save out of order.
+void step_zoom(Desktop& desktop, ZoomDirection direction) {
+  Shell& state = shell(desktop);
+  std::lock_guard lock(state.zoom_lock);
+  state.zoom = zoom_step(state.zoom, direction);
+  if (host::WebWindow* main = main_window(desktop)) main->set_zoom(state.zoom);
+  if (desktop.data_directory.empty()) return;
+  Stored stored = read_stored(desktop.data_directory);
+  stored.zoom = std::abs(state.zoom - 1.0) > zoom_tolerance ? std::optional(state.zoom)
+                                                           : std::nullopt;
+  // A folder that cannot be written keeps the zoom for this run only.
+  (void)write_stored(desktop.data_directory, stored);
+}
+
+// Only web pages go to the browser: the program's own pages have nothing to
+// show there.
+void open_in_browser(Desktop& desktop) {
+  host::WebWindow* window = desktop.app->focused_window();
+  if (!window) window = main_window(desktop);
+  if (!window) return;
+  const std::string address = window->uri();
+  const auto parsed = url::parse(address);
+  if (parsed && (parsed->scheme == "http" || parsed->scheme == "https"))
+    host::open_with_default_handler(address);
+}
+
+void in_focused_window(Desktop& desktop, void (*act)(host::WebWindow&)) {
+  if (host::WebWindow* focused = desktop.app->focused_window()) act(*focused);
+}
+
+}  // namespace
+
+void send_page_command(Desktop& desktop, std::string_view name) {
+  bring_main_forward(desktop);
+  if (host::WebWindow* main = main_window(desktop))
+    main->deliver_event(configuration::command_event, nlohmann::json(name).dump());
+}
+
+void run_menu_command(Desktop& desktop, MenuCommand command) {
+  switch (command) {
+    case MenuCommand::new_task: return send_page_command(desktop, "new-task");
+    case MenuCommand::settings: return send_page_command(desktop, "settings");
+    case MenuCommand::find: return send_page_command(desktop, "find");
+    case MenuCommand::shortcuts: return send_page_command(desktop, "shortcuts");
+    case MenuCommand::back:
+      return in_focused_window(desktop, [](host::WebWindow& window) {
+        window.evaluate_script(std::string(history_back_script));
+      });
+    case MenuCommand::forward:
+      return in_focused_window(desktop, [](host::WebWindow& window) {
+        window.evaluate_script(std::string(history_forward_script));
+      });
+    case MenuCommand::reload:
+      return in_focused_window(desktop, [](host::WebWindow& window) { window.reload(); });
+    case MenuCommand::zoom_in: return step_zoom(desktop, ZoomDirection::in);
+    case MenuCommand::zoom_out: return step_zoom(desktop, ZoomDirection::out);
+    case MenuCommand::zoom_reset: return step_zoom(desktop, ZoomDirection::reset);
+    case MenuCommand::open_in_browser: return open_in_browser(desktop);
+    case MenuCommand::website: return host::open_with_default_handler(build::website);
+    case MenuCommand::change_server: return open_change_server(desktop);
+    case MenuCommand::check_updates: return check_for_updates_from_menu(desktop);
+    case MenuCommand::open_at_login: return toggle_open_at_login(desktop);
+  }
+}
+
+tl::expected<void, std::string> install_menu(Desktop& desktop) {
+  const LoginItemState login = query_login_item(desktop);
+  return host::install_application_menu(
+      *desktop.app,
+      {.enabled = login != LoginItemState::unavailable, .checked = login == LoginItemState::on},
+      [&desktop](MenuCommand command) { run_menu_command(desktop, command); });
+}
+
+void register_hotkey(Desktop& desktop) {
+  auto grabbed = host::grab_global_hotkey([&desktop] { send_page_command(desktop, "new-task"); });
+  if (grabbed) {
+    shell(desktop).hotkey_registered = true;
+    return;
+  }
+  std::fprintf(stderr, "kestrow: the %s hotkey is taken: %s\n",
+               std::string(configuration::hotkey_display).c_str(), grabbed.error().c_str());
+}
+
+}  // namespace kestrow

@@ -1,0 +1,303 @@
+"""The application menu, its keys and commands, the New Task hotkey and Open
+at Login, as a user and the desktop meet them."""
+
+from __future__ import annotations
+
+import json
+import os
+import subprocess
+
+import pytest
+
+from dialogs import ACCESSIBLE_ENV, wait_for_dialog
+from harness import BUILD_DIR, LOOPBACK_EXECUTABLE, wait_until
+from menus import SEPARATOR, activate_action, describe_action, menu_bar
+from program_output import program_stderr
+from scripted_pages import ScriptedPages, invoke
+from test_server_choice import closed_port, wait_for_unreachable_page
+from test_viewer_windows import App
+
+ARTEFACTS = BUILD_DIR / "e2e-artefacts"
+# pyatspi, as Debian 12 packages it, calls functions its libatspi deprecates.
+pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning:pyatspi")
+
+# The menu bar as the desktop reads it: labels, actions and accelerators.
+EXPECTED_MENU_BAR = [
+    ("kestrow", [
+        ("About kestrow", "app.about", None),
+        ("Check for Updates…", "app.check-updates", None),
+        SEPARATOR,
+        ("Settings…", "app.settings", "<Control>comma"),
+        ("Change Server…", "app.change-server", None),
+        ("Open at Login", "app.open-at-login", None),
+        SEPARATOR,
+        ("Hide kestrow", "app.hide", None),
+        SEPARATOR,
+        ("Quit kestrow", "app.quit", "<Control>q"),
+    ]),
+    ("File", [
+        ("New Task", "app.new-task", "<Control>n"),
+        SEPARATOR,
+        ("Open in Browser", "app.open-in-browser", "<Control><Shift>o"),
+        SEPARATOR,
+        ("Close Window", "app.close-window", "<Control>w"),
+    ]),
+    ("Edit", [
+        ("Undo", "app.undo", "<Control>z"),
+        ("Redo", "app.redo", "<Control><Shift>z"),
+        SEPARATOR,
+        ("Cut", "app.cut", "<Control>x"),
+        ("Copy", "app.copy", "<Control>c"),
+        ("Paste", "app.paste", "<Control>v"),
+        ("Select All", "app.select-all", "<Control>a"),
+        SEPARATOR,
+        ("Find…", "app.find", "<Control>f"),
+    ]),
+    ("View", [
+        ("Back", "app.back", "<Control>bracketleft"),
+        ("Forward", "app.forward", "<Control>bracketright"),
+        SEPARATOR,
+        ("Reload", "app.reload", "<Control>r"),
+        SEPARATOR,
+        ("Actual Size", "app.zoom-reset", "<Control>0"),
+        ("Zoom In", "app.zoom-in", "<Control>equal"),
+        ("Zoom Out", "app.zoom-out", "<Control>minus"),
+        SEPARATOR,
+        ("Toggle Full Screen", "app.toggle-fullscreen", "F11"),
+    ]),
+    ("Window", [("Minimize", "app.minimize", None), ("Zoom", "app.maximize", None)]),
+    ("Help", [
+        ("Keyboard Shortcuts", "app.shortcuts", None),
+        SEPARATOR,
+        ("kestrow Website", "app.website", None),
+    ]),
+]
+
+FIELDS = "<input id='one' value='copied text'><input id='two'>"
+
+
+def zoom_saved(home) -> object:
+    return json.loads(home.settings_file.read_text()).get("zoom", "absent")
+
+
+def test_the_menu_bar_is_the_desktops_to_read_and_shows_in_the_main_window(launch, demo, display):
+    program = launch()
+    main = program.wait_for_window()
+    demo.wait_for_report("attach")
+
+    assert menu_bar() == EXPECTED_MENU_BAR
+    # A fresh user has no autostart entry: the item is there, unchecked.
+    assert describe_action("open-at-login") == (True, [False])
+
+    # Each submenu, opened from the main window's menu bar with F10 and the
+    # arrow keys, as a keyboard user does; the pictures are kept to look at.
+    display.activate(main)
+    display.key("F10")
+    for title, _ in EXPECTED_MENU_BAR:
+        program.sync()
+        display.screenshot(ARTEFACTS / f"menu-{title.lower()}.png")
+        display.key("Right")
+    display.key("Escape", "Escape")
+    assert program_stderr(program) == ""
+
+
+def test_keys_of_the_menu_reach_the_page_zoom_the_main_window_and_edit_fields(launch, display, demo, home):
+    app = App(launch, display, demo)
+    app.pages.value("/", f"document.body.insertAdjacentHTML('beforeend', {FIELDS!r}); return 1;")
+    width_at_1 = app.pages.value("/", "return innerWidth;")
+    display.activate(app.main)
+
+    # The page carries out its own commands.
+    for keys, payload in [("ctrl+n", "new-task"), ("ctrl+comma", "settings"), ("ctrl+f", "find")]:
+        display.key(keys)
+        app.demo.wait_for_report({"kind": "heard", "payload": payload})
+    assert app.heard() == ["new-task", "settings", "find"]
+
+    # Zoom In seven times climbs the ladder to 3.0 and stays there; each
+    # step is saved.
+    steps = []
+    for _ in range(7):
+        display.key("ctrl+equal")
+        app.program.sync()
+        steps.append(zoom_saved(home))
+    assert steps == [1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0]
+    display.key("ctrl+equal")
+    app.program.sync()
+    assert zoom_saved(home) == 3.0
+    assert app.pages.value("/", "return innerWidth;") == pytest.approx(width_at_1 / 3.0, abs=1)
+    display.key("ctrl+minus")
+    app.program.sync()
+    assert zoom_saved(home) == 2.5
+    # Actual Size leaves no zoom in the settings file.
+    display.key("ctrl+0")
+    app.program.sync()
+    assert zoom_saved(home) == "absent"
+    assert app.pages.value("/", "return innerWidth;") == width_at_1
+
+    # Copy and paste between the page's own fields, with the menu's keys.
+    app.pages.value("/", "document.getElementById('one').select(); return 1;")
+    display.key("ctrl+c")
+    app.pages.value("/", "document.getElementById('two').focus(); return 1;")
+    display.key("ctrl+v")
+    assert wait_until(lambda: app.pages.value("/", "return document.getElementById('two').value;") or None,
+                      10, "the paste") == "copied text"
+    # Typing keeps working with the accelerators installed.
+    display.type("!")
+    assert app.pages.value("/", "return document.getElementById('two').value;") == "copied text!"
+    assert program_stderr(app.program) == ""
+
+
+def test_after_a_reset_the_next_start_opens_at_actual_size(launch, demo, home):
+    home.write_settings(None, zoom=1.5)
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    pages.wait_ready("/")
+    zoomed = pages.value("/", "return innerWidth;")
+    activate_action("zoom-reset")
+    program.sync()
+    assert zoom_saved(home) == "absent"
+    assert program.quit() == 0
+
+    program = launch()
+    pages.wait_ready("/", count=2)
+    assert pages.value("/", "return innerWidth;") == pytest.approx(zoomed * 1.5, abs=1)
+
+
+def test_back_and_forward_act_on_a_focused_viewer_while_zoom_acts_on_the_main_window(
+        launch, display, demo, home):
+    app = App(launch, display, demo)
+    first = app.pages.add("/files/first", title="First file")
+    second = app.pages.add("/files/second", title="Second file")
+    app.pages.value("/", f"window.open({app.demo.url + '/files/first'!r}, '_blank', 'width=500,height=400'); "
+                         "return 1;")
+    viewer = app.wait_for_viewer("First file")
+    app.pages.wait_ready(first)
+    app.pages.value(first, "return () => { location.href = '/files/second'; };")
+    app.pages.wait_ready(second)
+    main_width = app.pages.value("/", "return innerWidth;")
+
+    display.activate(viewer)
+    # Back and Forward may bring a page back from the engine's page cache, so
+    # the window's title is what tells where the viewer went.
+    display.key("ctrl+bracketleft")
+    wait_until(lambda: display.title(viewer) == "First file", 10, "the viewer to go back")
+    display.key("ctrl+bracketright")
+    wait_until(lambda: display.title(viewer) == "Second file", 10, "the viewer to go forward")
+    loads = len(app.pages.loads(second))
+    display.key("ctrl+r")
+    app.pages.wait_ready(second, count=loads + 1)
+    viewer_width = app.pages.value(second, "return innerWidth;")
+    display.key("ctrl+equal")
+    app.program.sync()
+
+    assert zoom_saved(home) == 1.1
+    assert app.pages.value(second, "return innerWidth;") == viewer_width
+    assert app.pages.value("/", "return innerWidth;") == pytest.approx(main_width / 1.1, abs=1)
+    # The main window's page went nowhere.
+    assert len(app.pages.loads("/")) == 1
+
+
+def test_open_in_browser_hands_web_pages_to_the_browser_only(launch, display, demo, default_handlers):
+    app = App(launch, display, demo)
+    display.activate(app.main)
+    display.key("ctrl+shift+o")
+    assert default_handlers.wait_for(1) == [("browser", app.demo.url + "/")]
+
+    # The program's own page (here the one for a server that doesn't answer)
+    # has no address a browser could show.
+    app.program.kill()
+    app.program.wait_for_exit()
+    program = launch(KESTROW_DESKTOP_URL=f"http://127.0.0.1:{closed_port()}")
+    wait_for_unreachable_page(program, program.wait_for_window())
+    activate_action("open-in-browser")
+    program.sync()
+    assert default_handlers.opened() == [("browser", app.demo.url + "/")]
+
+
+def test_open_at_login_writes_and_removes_the_autostart_entry(launch, demo, home, display):
+    entry = home.config_home / "autostart" / "com.kestrow.desktop.desktop"
+    program = launch()
+    main = program.wait_for_window()
+    executable = os.path.realpath(program.process.args[0])
+
+    activate_action("open-at-login")
+    program.sync()
+    assert describe_action("open-at-login") == (True, [True])
+    text = entry.read_text()
+    assert f'Exec="{executable}"\n' in text
+    # The desktop's own reader of autostart entries takes it as written.
+    checked = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True, text=True)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+
+    activate_action("open-at-login")
+    program.sync()
+    assert describe_action("open-at-login") == (True, [False])
+    assert not entry.exists()
+
+    # Changed outside the program, the check mark follows when the main
+    # window gains the focus.
+    entry.parent.mkdir(parents=True, exist_ok=True)
+    entry.write_text(text)
+    other = subprocess.Popen(["xmessage", "-title", "another-program", "another program"],
+                             env={**os.environ, "DISPLAY": display.name})
+    try:
+        window = wait_until(lambda: (display.run("xdotool", "search", "--name", "^another-program$",
+                                                 check=False).stdout.split() or [None])[0],
+                            10, "the other program's window")
+        display.activate(int(window))
+        display.activate(main)
+        program.sync()
+        assert describe_action("open-at-login") == (True, [True])
+    finally:
+        other.kill()
+
+    # An autostart folder that cannot be made leaves the check mark false.
+    entry.unlink()
+    entry.parent.rmdir()
+    entry.parent.write_text("not a folder")
+    activate_action("open-at-login")
+    program.sync()
+    assert describe_action("open-at-login") == (True, [False])
+    assert program.running()
+
+
+def test_change_server_and_check_for_updates_reach_their_windows(launch, demo, update_server):
+    launch.executable = LOOPBACK_EXECUTABLE
+    program = launch(KESTROW_DESKTOP_URL=demo.url, **ACCESSIBLE_ENV)
+    main = program.wait_for_window()
+    demo.wait_for_report("attach")
+
+    activate_action("check-updates")
+    dialog = wait_for_dialog(program)
+    assert (dialog.title, dialog.transient_for) == ("You're up to date", main)
+    dialog.press("OK")
+
+    activate_action("change-server")
+    wait_until(lambda: [w for w in program.windows() if program.display.role(w) == "server"], 15,
+               "the Change Server window")
+
+
+def test_quit_ends_the_program_with_its_main_window_hidden(launch, demo, display, home):
+    program = launch()
+    main = program.wait_for_window()
+    demo.wait_for_report("attach")
+    display.close(main)
+    wait_until(lambda: not program.is_viewable(main), 10, "the main window to hide")
+
+    activate_action("quit")
+    assert program.wait_for_exit() == 0
+    assert "main" in home.read_window_state()
+
+
+def test_alert_confirm_and_prompt_show_nothing_and_answer_no(launch, demo):
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    main = program.wait_for_window()
+    pages.wait_ready("/")
+
+    answers = pages.value("/", "return [alert('hello'), confirm('Delete everything?'), prompt('Name?', 'x')];")
+
+    assert answers == [None, False, None]
+    assert program.windows() == [main]
