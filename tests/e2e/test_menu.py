@@ -5,12 +5,14 @@ from __future__ import annotations
 
 import json
 import os
+import shutil
 import subprocess
 
 import pytest
+from gi.repository import Gio, GLib
 
 from dialogs import ACCESSIBLE_ENV, wait_for_dialog
-from harness import BUILD_DIR, LOOPBACK_EXECUTABLE, wait_until
+from harness import BUILD_DIR, EXECUTABLE, LOOPBACK_EXECUTABLE, wait_until
 from menus import SEPARATOR, activate_action, describe_action, menu_bar
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, invoke
@@ -215,20 +217,25 @@ def test_open_in_browser_hands_web_pages_to_the_browser_only(launch, display, de
     assert default_handlers.opened() == [("browser", app.demo.url + "/")]
 
 
-def test_open_at_login_writes_and_removes_the_autostart_entry(launch, demo, home, display):
+def test_open_at_login_writes_and_removes_the_autostart_entry(launch, demo, home, display, tmp_path):
     entry = home.config_home / "autostart" / "com.kestrow.desktop.desktop"
+    # A program in a folder whose name needs quoting on an Exec line.
+    executable = tmp_path / "my $apps \"and\" `more`" / "kestrow-desktop"
+    executable.parent.mkdir()
+    shutil.copy2(EXECUTABLE, executable)
+    launch.executable = executable
     program = launch()
     main = program.wait_for_window()
-    executable = os.path.realpath(program.process.args[0])
 
     activate_action("open-at-login")
     program.sync()
     assert describe_action("open-at-login") == (True, [True])
     text = entry.read_text()
-    assert f'Exec="{executable}"\n' in text
-    # The desktop's own reader of autostart entries takes it as written.
+    # The desktop reads the entry back to the program's own path.
     checked = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True, text=True)
     assert checked.returncode == 0, checked.stdout + checked.stderr
+    exec_line = Gio.DesktopAppInfo.new_from_filename(str(entry)).get_commandline()
+    assert GLib.shell_parse_argv(exec_line) == (True, [str(executable)])
 
     activate_action("open-at-login")
     program.sync()
@@ -239,13 +246,9 @@ def test_open_at_login_writes_and_removes_the_autostart_entry(launch, demo, home
     # window gains the focus.
     entry.parent.mkdir(parents=True, exist_ok=True)
     entry.write_text(text)
-    other = subprocess.Popen(["xmessage", "-title", "another-program", "another program"],
-                             env={**os.environ, "DISPLAY": display.name})
+    other, window = other_program_window(display)
     try:
-        window = wait_until(lambda: (display.run("xdotool", "search", "--name", "^another-program$",
-                                                 check=False).stdout.split() or [None])[0],
-                            10, "the other program's window")
-        display.activate(int(window))
+        display.activate(window)
         display.activate(main)
         program.sync()
         assert describe_action("open-at-login") == (True, [True])
@@ -301,3 +304,64 @@ def test_alert_confirm_and_prompt_show_nothing_and_answer_no(launch, demo):
 
     assert answers == [None, False, None]
     assert program.windows() == [main]
+
+
+HOTKEY = "ctrl+alt+super+n"
+
+
+def other_program_window(display) -> tuple[subprocess.Popen, int]:
+    """Another program's window, for the hotkey to be pressed in."""
+    other = subprocess.Popen(["xmessage", "-title", "another-program", "another program"],
+                             env={**os.environ, "DISPLAY": display.name})
+    window = wait_until(lambda: (display.run("xdotool", "search", "--name", "^another-program$",
+                                             check=False).stdout.split() or [None])[0],
+                        10, "the other program's window")
+    return other, int(window)
+
+
+def test_the_hotkey_from_another_program_brings_the_main_window_and_starts_a_task(launch, display, demo):
+    app = App(launch, display, demo)
+    assert app.pages.value("/", invoke("attach"))["hotkey"] == "⌃⌥⌘N"
+    display.minimize(app.main)
+    wait_until(lambda: app.program.is_minimized(app.main), 10, "the main window to be minimised")
+    other, window = other_program_window(display)
+    try:
+        display.activate(window)
+        display.key(HOTKEY)
+        app.demo.wait_for_report({"kind": "heard", "payload": "new-task"})
+        wait_until(lambda: app.program.active_window() == app.main, 10, "the main window to come forward",
+                   observe=app.program.active_window)
+        assert not app.program.is_minimized(app.main)
+
+        # Shift added, or Alt left out, is another key: nothing happens.
+        display.activate(window)
+        display.key("ctrl+alt+super+shift+n", "ctrl+super+n")
+        app.program.sync()
+        assert app.heard() == ["new-task"]
+        assert display.active_window() == window
+    finally:
+        other.kill()
+    assert program_stderr(app.program) == ""
+
+
+def test_a_hotkey_another_program_holds_is_reported_and_start_up_goes_on(launch, display, demo):
+    holder = subprocess.Popen(
+        ["/usr/bin/python3", "-c", (
+            "import sys; from Xlib import X, XK, display\n"
+            "d = display.Display(); root = d.screen().root\n"
+            "code = d.keysym_to_keycode(XK.string_to_keysym('n'))\n"
+            "root.grab_key(code, X.ControlMask | X.Mod1Mask | X.Mod4Mask, False, X.GrabModeAsync, X.GrabModeAsync)\n"
+            "d.sync(); print('held', flush=True); sys.stdin.read()")],
+        env={**os.environ, "DISPLAY": display.name}, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        assert holder.stdout.readline().strip() == "held"
+        app = App(launch, display, demo)
+        assert app.pages.value("/", invoke("attach"))["hotkey"] is None
+        assert ("kestrow: the ⌃⌥⌘N hotkey is taken: BadAccess (attempt to access private resource denied)"
+                in app.program.stderr_text().splitlines())
+        # Everything else works: the menu's New Task still reaches the page.
+        display.activate(app.main)
+        display.key("ctrl+n")
+        app.demo.wait_for_report({"kind": "heard", "payload": "new-task"})
+    finally:
+        holder.kill()
