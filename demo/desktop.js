@@ -2,6 +2,7 @@
 // kestrow desktop injects `window.kestrowDesktop` into every frame; in a
 // browser tab it is absent and the panel says so.
 
+import { runPageCommand } from "./commands.js";
 import { report } from "./report.js";
 import { taskById, tasks } from "./tasks.js";
 
@@ -48,6 +49,7 @@ function onCommand({ payload }) {
   state.lastCommand = payload;
   report("command", { payload });
   if (payload && typeof payload.open === "string") openPath(payload.open);
+  if (typeof payload === "string") runPageCommand(payload, { hotkey: state.attach?.hotkey, render: rerender });
   rerender();
 }
 
@@ -70,6 +72,7 @@ export async function startDesktop({ actions, onChange, onOpen }) {
   }
   try {
     await desktop.listen("kestrow:command", onCommand);
+    report("listening");
   } catch (error) {
     state.problem = errorText(error);
   }

@@ -210,9 +210,13 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
     gtk_window_set_type_hint(GTK_WINDOW(gtk_window), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_position(GTK_WINDOW(gtk_window), GTK_WIN_POS_CENTER);
   }
-  if (options.minimum_size)
-    gtk_widget_set_size_request(GTK_WIDGET(web_view), options.minimum_size->first,
-                                options.minimum_size->second);
+  // The minimum is the whole window's, menu bar included.
+  if (options.minimum_size) {
+    GdkGeometry minimum{};
+    minimum.min_width = options.minimum_size->first;
+    minimum.min_height = options.minimum_size->second;
+    gtk_window_set_geometry_hints(GTK_WINDOW(gtk_window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  }
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(web_view));
 
   // Every window's state is remembered as it changes, and once more as it

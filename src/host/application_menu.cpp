@@ -34,20 +34,28 @@ void run_standard_item(Application& app, StandardItem kind) {
     if (focused) focused->edit(command);
   };
   switch (kind) {
-    case StandardItem::about: return show_about(app);
-    case StandardItem::quit: return app.quit();
+    case StandardItem::about:
+      return show_about(app);
+    case StandardItem::quit:
+      return app.quit();
     case StandardItem::hide:
       for (WebWindow* window : app.windows()) window->minimize();
       return;
     case StandardItem::close_window:
       if (focused) focused->close();
       return;
-    case StandardItem::undo: return edit(EditingCommand::undo);
-    case StandardItem::redo: return edit(EditingCommand::redo);
-    case StandardItem::cut: return edit(EditingCommand::cut);
-    case StandardItem::copy: return edit(EditingCommand::copy);
-    case StandardItem::paste: return edit(EditingCommand::paste);
-    case StandardItem::select_all: return edit(EditingCommand::select_all);
+    case StandardItem::undo:
+      return edit(EditingCommand::undo);
+    case StandardItem::redo:
+      return edit(EditingCommand::redo);
+    case StandardItem::cut:
+      return edit(EditingCommand::cut);
+    case StandardItem::copy:
+      return edit(EditingCommand::copy);
+    case StandardItem::paste:
+      return edit(EditingCommand::paste);
+    case StandardItem::select_all:
+      return edit(EditingCommand::select_all);
     case StandardItem::fullscreen:
       if (focused) focused->toggle_fullscreen();
       return;
@@ -69,12 +77,13 @@ tl::expected<void, std::string> add_item(Application& app, GMenu* section, std::
                                          std::function<void()> activated) {
   GtkApplication* gtk_app = app.gtk_application();
   const std::string detailed = "app." + std::string(g_action_get_name(G_ACTION(action.get())));
-  auto item = GObjectPtr<GMenuItem>::adopt(
-      g_menu_item_new(std::string(label).c_str(), detailed.c_str()));
+  auto item =
+      GObjectPtr<GMenuItem>::adopt(g_menu_item_new(std::string(label).c_str(), detailed.c_str()));
   if (!accelerator.empty()) {
     auto accel = gtk_accelerator(accelerator);
-    if (!accel) return tl::unexpected("the accelerator " + std::string(accelerator) + " of " +
-                                      detailed + " names no key");
+    if (!accel)
+      return tl::unexpected("the accelerator " + std::string(accelerator) + " of " + detailed +
+                            " names no key");
     const char* accels[] = {accel->c_str(), nullptr};
     gtk_application_set_accels_for_action(gtk_app, detailed.c_str(), accels);
     g_menu_item_set_attribute(item.get(), "accel", "s", accel->c_str());
@@ -120,9 +129,9 @@ tl::expected<void, std::string> install_application_menu(
                          [on_command, command = check->command] { on_command(command); });
       } else if (const auto* standard = std::get_if<MenuStandardItem>(&entry)) {
         const StandardItemFacts facts = standard_item_facts(standard->kind);
-        added = add_item(app, section.get(), facts.label, plain_action(facts.action),
-                         facts.accelerator,
-                         [&app, kind = standard->kind] { run_standard_item(app, kind); });
+        added =
+            add_item(app, section.get(), facts.label, plain_action(facts.action), facts.accelerator,
+                     [&app, kind = standard->kind] { run_standard_item(app, kind); });
       } else {
         end_section();
       }
@@ -137,8 +146,8 @@ tl::expected<void, std::string> install_application_menu(
 }
 
 bool check_mark(Application& app, std::string_view id) {
-  GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app.gtk_application()),
-                                               std::string(id).c_str());
+  GAction* action =
+      g_action_map_lookup_action(G_ACTION_MAP(app.gtk_application()), std::string(id).c_str());
   if (!action) return false;
   GUniquePtr<GVariant> state(g_action_get_state(action));
   return state && g_variant_is_of_type(state.get(), G_VARIANT_TYPE_BOOLEAN) &&
@@ -146,8 +155,8 @@ bool check_mark(Application& app, std::string_view id) {
 }
 
 void set_check_mark(Application& app, std::string_view id, bool checked) {
-  GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app.gtk_application()),
-                                               std::string(id).c_str());
+  GAction* action =
+      g_action_map_lookup_action(G_ACTION_MAP(app.gtk_application()), std::string(id).c_str());
   if (action && G_IS_SIMPLE_ACTION(action))
     g_simple_action_set_state(G_SIMPLE_ACTION(action), g_variant_new_boolean(checked));
 }

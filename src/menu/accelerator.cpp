@@ -18,8 +18,8 @@ std::optional<std::string_view> gtk_modifier(std::string_view modifier) {
 // since Shift is a modifier of its own.
 std::optional<std::string> gtk_key(std::string_view key) {
   static constexpr std::pair<std::string_view, std::string_view> punctuation[] = {
-      {",", "comma"},        {"[", "bracketleft"}, {"]", "bracketright"}, {"=", "equal"},
-      {"-", "minus"},        {".", "period"},      {"/", "slash"},        {";", "semicolon"},
+      {",", "comma"}, {"[", "bracketleft"}, {"]", "bracketright"}, {"=", "equal"},
+      {"-", "minus"}, {".", "period"},      {"/", "slash"},        {";", "semicolon"},
   };
   for (const auto& [character, name] : punctuation)
     if (key == character) return std::string(name);

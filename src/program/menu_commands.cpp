@@ -39,8 +39,8 @@ void step_zoom(Desktop& desktop, ZoomDirection direction) {
   if (host::WebWindow* main = main_window(desktop)) main->set_zoom(state.zoom);
   if (desktop.data_directory.empty()) return;
   Stored stored = read_stored(desktop.data_directory);
-  stored.zoom = std::abs(state.zoom - 1.0) > zoom_tolerance ? std::optional(state.zoom)
-                                                           : std::nullopt;
+  stored.zoom =
+      std::abs(state.zoom - 1.0) > zoom_tolerance ? std::optional(state.zoom) : std::nullopt;
   // A folder that cannot be written keeps the zoom for this run only.
   (void)write_stored(desktop.data_directory, stored);
 }
@@ -71,10 +71,14 @@ void send_page_command(Desktop& desktop, std::string_view name) {
 
 void run_menu_command(Desktop& desktop, MenuCommand command) {
   switch (command) {
-    case MenuCommand::new_task: return send_page_command(desktop, "new-task");
-    case MenuCommand::settings: return send_page_command(desktop, "settings");
-    case MenuCommand::find: return send_page_command(desktop, "find");
-    case MenuCommand::shortcuts: return send_page_command(desktop, "shortcuts");
+    case MenuCommand::new_task:
+      return send_page_command(desktop, "new-task");
+    case MenuCommand::settings:
+      return send_page_command(desktop, "settings");
+    case MenuCommand::find:
+      return send_page_command(desktop, "find");
+    case MenuCommand::shortcuts:
+      return send_page_command(desktop, "shortcuts");
     case MenuCommand::back:
       return in_focused_window(desktop, [](host::WebWindow& window) {
         window.evaluate_script(std::string(history_back_script));
@@ -85,14 +89,22 @@ void run_menu_command(Desktop& desktop, MenuCommand command) {
       });
     case MenuCommand::reload:
       return in_focused_window(desktop, [](host::WebWindow& window) { window.reload(); });
-    case MenuCommand::zoom_in: return step_zoom(desktop, ZoomDirection::in);
-    case MenuCommand::zoom_out: return step_zoom(desktop, ZoomDirection::out);
-    case MenuCommand::zoom_reset: return step_zoom(desktop, ZoomDirection::reset);
-    case MenuCommand::open_in_browser: return open_in_browser(desktop);
-    case MenuCommand::website: return host::open_with_default_handler(build::website);
-    case MenuCommand::change_server: return open_change_server(desktop);
-    case MenuCommand::check_updates: return check_for_updates_from_menu(desktop);
-    case MenuCommand::open_at_login: return toggle_open_at_login(desktop);
+    case MenuCommand::zoom_in:
+      return step_zoom(desktop, ZoomDirection::in);
+    case MenuCommand::zoom_out:
+      return step_zoom(desktop, ZoomDirection::out);
+    case MenuCommand::zoom_reset:
+      return step_zoom(desktop, ZoomDirection::reset);
+    case MenuCommand::open_in_browser:
+      return open_in_browser(desktop);
+    case MenuCommand::website:
+      return host::open_with_default_handler(build::website);
+    case MenuCommand::change_server:
+      return open_change_server(desktop);
+    case MenuCommand::check_updates:
+      return check_for_updates_from_menu(desktop);
+    case MenuCommand::open_at_login:
+      return toggle_open_at_login(desktop);
   }
 }
 

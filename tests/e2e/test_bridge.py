@@ -14,9 +14,9 @@ from harness import REPO, wait_until
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link, invoke
 
-ATTACH_REPLY = {"version": "1.0.10", "hotkey": None, "updates": True}
+ATTACH_REPLY = {"version": "1.0.10", "hotkey": "⌃⌥⌘N", "updates": True}
 # The reply's exact text: the keys come in this order.
-ATTACH_REPLY_TEXT = '{"version":"1.0.10","hotkey":null,"updates":true}'
+ATTACH_REPLY_TEXT = '{"version":"1.0.10","hotkey":"⌃⌥⌘N","updates":true}'
 BODY_LIMIT = 64 * 1024
 
 
@@ -44,7 +44,7 @@ def test_the_web_application_attaches_and_shows_what_the_program_told_it(launch,
     facts = "return document.getElementById('desktop-facts').innerText;"
     panel = wait_until(lambda: (lambda text: text if "1.0.10" in text else None)(pages.value("/", facts)),
                        10, "the panel to show the version", observe=lambda: pages.value("/", facts))
-    assert "Global hotkey\nNot registered" in panel, panel
+    assert "Global hotkey\n⌃⌥⌘N" in panel, panel
     raw = pages.value("/", raw_call("attach", "{method: 'POST', body: '{}'}"))
     assert raw == {"status": 200, "text": ATTACH_REPLY_TEXT}
     assert [r for r in demo.reports if r["kind"] == "attach-error"] == []

@@ -293,7 +293,7 @@ def test_quit_ends_the_program_with_its_main_window_hidden(launch, demo, display
     assert "main" in home.read_window_state()
 
 
-def test_alert_confirm_and_prompt_show_nothing_and_answer_no(launch, demo):
+def test_alert_confirm_prompt_and_notifications_of_the_page_show_nothing(launch, demo, notification_daemon):
     pages = ScriptedPages(demo)
     pages.add("/")
     program = launch()
@@ -301,8 +301,14 @@ def test_alert_confirm_and_prompt_show_nothing_and_answer_no(launch, demo):
     pages.wait_ready("/")
 
     answers = pages.value("/", "return [alert('hello'), confirm('Delete everything?'), prompt('Name?', 'x')];")
+    permission = pages.value("/", "return await Notification.requestPermission();")
+    pages.value("/", "new Notification('From the page'); return 1;")
+    # A notification the program does show, after the page's own.
+    pages.value("/", invoke("notify", {"title": "From notify", "body": ""}))
 
     assert answers == [None, False, None]
+    assert permission == "denied"
+    assert [n.summary for n in notification_daemon.wait_for_notifications(1)] == ["From notify"]
     assert program.windows() == [main]
 
 
@@ -365,3 +371,20 @@ def test_a_hotkey_another_program_holds_is_reported_and_start_up_goes_on(launch,
         app.demo.wait_for_report({"kind": "heard", "payload": "new-task"})
     finally:
         holder.kill()
+
+
+def test_the_stand_in_app_shows_a_sheet_for_each_of_its_commands(launch, demo, display):
+    program = launch()
+    program.wait_for_window()
+    assert demo.wait_for_report("attach")["reply"]["hotkey"] == "⌃⌥⌘N"
+    demo.wait_for_report("listening")
+    sheets = {}
+    for command in ("new-task", "settings", "find", "shortcuts"):
+        activate_action(command)
+        sheets[command] = demo.wait_for_report({"kind": "sheet", "command": command})
+        program.sync()
+        display.screenshot(ARTEFACTS / f"stand-in-{command}.png")
+    assert {command: sheet["id"] for command, sheet in sheets.items()} == {
+        "new-task": "new-task-sheet", "settings": "settings-sheet", "find": "find-sheet",
+        "shortcuts": "shortcuts-sheet"}
+    assert "⌃⌥⌘N" in sheets["shortcuts"]["text"]

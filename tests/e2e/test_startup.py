@@ -99,7 +99,8 @@ def test_the_saved_zoom_is_applied_at_start(launch, home, demo, saved, shown):
 
     area = program.wait_for_geometry(lambda g: (g.width, g.height) == FIRST_RUN_SIZE,
                                      f"the window to open at {FIRST_RUN_SIZE}")
-    # The page's viewport in CSS pixels is the window's area divided by the zoom.
-    viewport = pages.value("/", "return [innerWidth, innerHeight];")
-    assert viewport == [round(area.width / shown), round(area.height / shown)], (viewport, area)
+    # The page's viewport in CSS pixels is the window's width divided by the
+    # zoom (the menu bar takes part of the window's height).
+    viewport = pages.value("/", "return innerWidth;")
+    assert viewport == round(area.width / shown), (viewport, area)
     assert program_stderr(program) == ""

@@ -104,7 +104,8 @@ TEST(Menu, AcceleratorsAreWrittenAsGtkReadsThem) {
       {"CmdOrCtrl+Tab", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& [accelerator, gtk] : cases) EXPECT_EQ(gtk_accelerator(accelerator), gtk) << accelerator;
+  for (const auto& [accelerator, gtk] : cases)
+    EXPECT_EQ(gtk_accelerator(accelerator), gtk) << accelerator;
 }
 
 TEST(ZoomStep, ClimbsAndDescendsTheLadderAndStaysAtItsEnds) {
@@ -112,7 +113,8 @@ TEST(ZoomStep, ClimbsAndDescendsTheLadderAndStaysAtItsEnds) {
   for (double zoom = 1.0; up.size() < 8;) up.push_back(zoom = zoom_step(zoom, ZoomDirection::in));
   EXPECT_EQ(up, (std::vector<double>{1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 3.0}));
   std::vector<double> down;
-  for (double zoom = 1.0; down.size() < 6;) down.push_back(zoom = zoom_step(zoom, ZoomDirection::out));
+  for (double zoom = 1.0; down.size() < 6;)
+    down.push_back(zoom = zoom_step(zoom, ZoomDirection::out));
   EXPECT_EQ(down, (std::vector<double>{0.9, 0.8, 0.75, 0.67, 0.5, 0.5}));
   // From every level, and from factors off the ladder: within the tolerance
   // a factor is its level; past it, the neighbour on that side.
@@ -131,7 +133,8 @@ TEST(ZoomStep, ClimbsAndDescendsTheLadderAndStaysAtItsEnds) {
 }
 
 TEST(Autostart, TheEntryStartsTheProgramOnlyWhenPresentShownAndReadable) {
-  const std::string written = autostart_entry("/home/me/.local/opt/kestrow-desktop/bin/kestrow-desktop");
+  const std::string written =
+      autostart_entry("/home/me/.local/opt/kestrow-desktop/bin/kestrow-desktop");
   const std::vector<std::pair<std::optional<std::string>, LoginItemState>> cases{
       {std::nullopt, LoginItemState::off},
       {written, LoginItemState::on},
