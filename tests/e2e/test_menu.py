@@ -166,6 +166,19 @@ def test_after_a_reset_the_next_start_opens_at_actual_size(launch, demo, home):
     assert pages.value("/", "return innerWidth;") == pytest.approx(zoomed * 1.5, abs=1)
 
 
+def test_a_damaged_settings_file_is_replaced_on_the_first_zoom_change(launch, demo, home):
+    home.settings_file.parent.mkdir(parents=True, exist_ok=True)
+    home.settings_file.write_bytes(b'{"url": "https://kestrow.example.com", "zoom": ')
+    program = launch()
+    program.wait_for_window()
+    demo.wait_for_report("attach")
+
+    activate_action("zoom-in")
+    program.sync()
+
+    assert json.loads(home.settings_file.read_text()) == {"url": None, "zoom": 1.1}
+
+
 def test_back_and_forward_act_on_a_focused_viewer_while_zoom_acts_on_the_main_window(
         launch, display, demo, home):
     app = App(launch, display, demo)
