@@ -42,13 +42,14 @@ struct ShownDialog::Widget {
 
 void ShownDialog::close() {
   if (!widget_) return;
-  auto dialog = GObjectPtr<GtkWidget>::adopt(static_cast<GtkWidget*>(g_weak_ref_get(&widget_->reference)));
+  auto dialog =
+      GObjectPtr<GtkWidget>::adopt(static_cast<GtkWidget*>(g_weak_ref_get(&widget_->reference)));
   widget_.reset();
   if (dialog) gtk_widget_destroy(dialog.get());
 }
 
 ShownDialog show_message_dialog(WebWindow* parent, const MessageDialog& dialog,
-                         std::function<void(bool)> answered) {
+                                std::function<void(bool)> answered) {
   GtkWindow* parent_window = parent ? parent->gtk_window() : nullptr;
   // GTK keeps every toplevel window in its list until it is destroyed.
   GtkWidget* widget = gtk_message_dialog_new(

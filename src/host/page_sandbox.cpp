@@ -14,9 +14,8 @@ PageSandboxFacts page_sandbox_facts() {
   PageSandboxFacts facts;
   facts.runtime_directory = environment_value("XDG_RUNTIME_DIR");
   std::error_code error;
-  facts.runtime_directory_exists =
-      facts.runtime_directory && !facts.runtime_directory->empty() &&
-      std::filesystem::is_directory(*facts.runtime_directory, error);
+  facts.runtime_directory_exists = facts.runtime_directory && !facts.runtime_directory->empty() &&
+                                   std::filesystem::is_directory(*facts.runtime_directory, error);
   return facts;
 }
 

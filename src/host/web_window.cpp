@@ -241,9 +241,10 @@ void WebWindow::on_load_changed(int event) {
 // the program's decision.
 void WebWindow::on_web_process_terminated(int reason) {
   if (!handlers_.page_process_ended) return;
-  PageProcessEnd end = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? PageProcessEnd::out_of_memory
-                       : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API  ? PageProcessEnd::ended_by_program
-                                                                          : PageProcessEnd::crashed;
+  PageProcessEnd end =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? PageProcessEnd::out_of_memory
+      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? PageProcessEnd::ended_by_program
+                                                         : PageProcessEnd::crashed;
   handlers_.page_process_ended(*this, end);
 }
 

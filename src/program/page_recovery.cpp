@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/message_dialog.h"
 #include "host/timeout.h"
