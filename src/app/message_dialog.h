@@ -19,6 +19,9 @@ struct MessageDialog {
   // the dialog only informs.
   std::string first_button = "OK";
   std::optional<std::string> second_button;
+  // Which button Return presses: the first unless a second one is named the
+  // safer answer.
+  bool default_is_first = true;
 
   friend bool operator==(const MessageDialog&, const MessageDialog&) = default;
 };

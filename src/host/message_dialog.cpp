@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
 #include "host/web_window.h"
 
@@ -28,8 +29,27 @@ struct Answer {
 
 }  // namespace
 
-void show_message_dialog(WebWindow* parent, const MessageDialog& dialog,
-                         std::function<void(bool)> answered) {
+// A weak reference: the dialog goes when it is answered or with its window,
+// whoever still holds the handle.
+struct ShownDialog::Widget {
+  explicit Widget(GtkWidget* widget) { g_weak_ref_init(&reference, widget); }
+  ~Widget() { g_weak_ref_clear(&reference); }
+  Widget(const Widget&) = delete;
+  Widget& operator=(const Widget&) = delete;
+
+  GWeakRef reference;
+};
+
+void ShownDialog::close() {
+  if (!widget_) return;
+  auto dialog =
+      GObjectPtr<GtkWidget>::adopt(static_cast<GtkWidget*>(g_weak_ref_get(&widget_->reference)));
+  widget_.reset();
+  if (dialog) gtk_widget_destroy(dialog.get());
+}
+
+ShownDialog show_message_dialog(WebWindow* parent, const MessageDialog& dialog,
+                                std::function<void(bool)> answered) {
   GtkWindow* parent_window = parent ? parent->gtk_window() : nullptr;
   // GTK keeps every toplevel window in its list until it is destroyed.
   GtkWidget* widget = gtk_message_dialog_new(
@@ -41,7 +61,9 @@ void show_message_dialog(WebWindow* parent, const MessageDialog& dialog,
   if (dialog.second_button)
     gtk_dialog_add_button(GTK_DIALOG(widget), dialog.second_button->c_str(), second_button);
   gtk_dialog_add_button(GTK_DIALOG(widget), dialog.first_button.c_str(), first_button);
-  gtk_dialog_set_default_response(GTK_DIALOG(widget), first_button);
+  gtk_dialog_set_default_response(
+      GTK_DIALOG(widget),
+      dialog.second_button && !dialog.default_is_first ? second_button : first_button);
 
   auto answer = std::make_shared<Answer>(Answer{std::move(answered), false});
   connect<void(GtkDialog*, gint)>(GTK_DIALOG(widget), "response",
@@ -55,6 +77,7 @@ void show_message_dialog(WebWindow* parent, const MessageDialog& dialog,
     answer->give(false);
   }).detach();
   gtk_window_present(GTK_WINDOW(widget));
+  return ShownDialog(std::make_shared<ShownDialog::Widget>(widget));
 }
 
 }  // namespace kestrow::host

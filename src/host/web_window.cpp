@@ -110,6 +110,9 @@ void WebWindow::connect_web_view_signals() {
         return TRUE;
       },
       TRUE));
+  connections_.push_back(connect<void(WebKitWebView*, GParamSpec*)>(
+      view, "notify::is-web-process-responsive",
+      [this](WebKitWebView*, GParamSpec*) { on_responsiveness_changed(); }));
 }
 
 bool WebWindow::on_delete_event() {
@@ -243,15 +246,19 @@ void WebWindow::on_load_changed(int event) {
 }
 
 // The engine's web process can end under a page (it does, for one, when a
-// server redirects a link to a file: address). Reloading brings the page back
-// instead of leaving a window that no longer responds; a page that keeps
-// ending its process is left alone rather than reloaded in a loop.
+// server redirects a link to a file: address); what the window does then is
+// the program's decision.
 void WebWindow::on_web_process_terminated(int reason) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  gint64 now = g_get_monotonic_time();
-  if (last_crash_reload_ != 0 && now - last_crash_reload_ < 10 * G_USEC_PER_SEC) return;
-  last_crash_reload_ = now;
-  webkit_web_view_reload(web_view_.get());
+  if (!handlers_.page_process_ended) return;
+  PageProcessEnd end =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? PageProcessEnd::out_of_memory
+      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? PageProcessEnd::ended_by_program
+                                                         : PageProcessEnd::crashed;
+  handlers_.page_process_ended(*this, end);
+}
+
+void WebWindow::on_responsiveness_changed() {
+  if (handlers_.responsiveness_changed) handlers_.responsiveness_changed(*this, is_responsive());
 }
 
 void WebWindow::on_script_dialog(WebKitScriptDialog* dialog) {
@@ -341,15 +348,6 @@ bool WebWindow::is_focused() const {
   return gtk_window_is_active(window_.get());
 }
 
-void WebWindow::reload() {
-  webkit_web_view_reload(web_view_.get());
-}
-
-std::string WebWindow::uri() const {
-  const gchar* uri = webkit_web_view_get_uri(web_view_.get());
-  return uri ? uri : "";
-}
-
 void WebWindow::edit(EditingCommand command) {
   const char* name = WEBKIT_EDITING_COMMAND_COPY;
   switch (command) {
@@ -365,6 +363,24 @@ void WebWindow::edit(EditingCommand command) {
 
 void WebWindow::load_uri(const std::string& uri) {
   webkit_web_view_load_uri(web_view_.get(), uri.c_str());
+}
+
+std::string WebWindow::uri() const {
+  const gchar* uri = webkit_web_view_get_uri(web_view_.get());
+  return uri ? uri : "";
+}
+
+void WebWindow::reload() {
+  webkit_web_view_reload(web_view_.get());
+}
+
+void WebWindow::restart_page() {
+  webkit_web_view_terminate_web_process(web_view_.get());
+  webkit_web_view_reload(web_view_.get());
+}
+
+bool WebWindow::is_responsive() const {
+  return webkit_web_view_get_is_web_process_responsive(web_view_.get());
 }
 
 void WebWindow::evaluate_script(const std::string& script) {

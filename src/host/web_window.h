@@ -53,6 +53,16 @@ enum class WindowEvent { resized, close_requested, focus_gained };
 // The editing commands the page's own fields carry out.
 enum class EditingCommand { undo, redo, cut, copy, paste, select_all };
 
+// Why the engine's process behind a page ended.
+enum class PageProcessEnd {
+  crashed,
+  // The engine ended it for using more memory than it allows.
+  out_of_memory,
+  // The program ended it (restart_page), here or in a window whose page shares
+  // the process.
+  ended_by_program,
+};
+
 class WebWindow;
 
 // What a content window does with its web view's requests. An empty slot
@@ -69,6 +79,11 @@ struct WebWindowHandlers {
   // button). The answer is the window built for it, not yet shown, or
   // nothing when no window opens.
   std::function<WebWindow*(WebWindow& opener, const std::string& uri)> new_window;
+  // The process behind the page ended; the window shows nothing of it any
+  // more until it loads a page again.
+  std::function<void(WebWindow& window, PageProcessEnd end)> page_process_ended;
+  // The page stopped answering input (false) or answers again (true).
+  std::function<void(WebWindow& window, bool responsive)> responsiveness_changed;
 };
 
 // What the application hears of every window it builds.
@@ -130,10 +145,15 @@ class WebWindow {
   // Whether the window has the keyboard focus of the desktop.
   bool is_focused() const;
   void load_uri(const std::string& uri);
-  void reload();
-  // The address of the page shown now; empty before the first load.
-  std::string uri() const;
   void edit(EditingCommand command);
+  // The address of the page the window shows or loads; empty before any.
+  std::string uri() const;
+  void reload();
+  // Ends the page's process, even when it does not answer, and loads the
+  // page again in a new one.
+  void restart_page();
+  // Whether the page answers input, as far as the engine knows.
+  bool is_responsive() const;
   // Runs `script` in the page's main frame; its result and errors are dropped.
   void evaluate_script(const std::string& script);
   void set_zoom(double zoom);
@@ -176,6 +196,7 @@ class WebWindow {
   void on_load_changed(int event);
   void on_web_process_terminated(int reason);
   void on_script_dialog(WebKitScriptDialog* dialog);
+  void on_responsiveness_changed();
 
   std::string label_;
   bool remembered_ = true;
@@ -185,7 +206,6 @@ class WebWindow {
   WindowEvents events_;
   unsigned window_state_flags_ = 0;
   PageListeners listeners_;
-  long long last_crash_reload_ = 0;  // monotonic microseconds; 0 for never
   std::vector<SignalConnection> connections_;
 };
 

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "app/atomic_file.h"
+#include "app/window_placement.h"
+#include "host/monitors.h"
 #include "host/web_window.h"
 
 namespace kestrow::host {
@@ -16,7 +18,7 @@ WindowStateStore::WindowStateStore(std::filesystem::path data_directory)
 std::optional<WindowState> WindowStateStore::to_restore(std::string_view label) const {
   auto saved = states_.find(label);
   if (saved == states_.end()) return std::nullopt;
-  return state_to_restore(saved->second);
+  return place_on_monitors(state_to_restore(saved->second), monitor_areas());
 }
 
 void WindowStateStore::remember(const WebWindow& window) {

@@ -19,7 +19,8 @@ class WindowStateStore {
   // Reads the file; a missing or damaged one remembers nothing.
   explicit WindowStateStore(std::filesystem::path data_directory);
 
-  // The state to give a window of this label when it is built, if any.
+  // The state to give a window of this label when it is built, if any,
+  // fitted to the monitors connected now.
   std::optional<WindowState> to_restore(std::string_view label) const;
   // Takes in what the window shows now.
   void remember(const WebWindow& window);

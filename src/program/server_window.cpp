@@ -2,6 +2,7 @@
 
 #include "app/configuration.h"
 #include "program/desktop.h"
+#include "program/page_recovery.h"
 #include "ui/local_pages.h"
 
 namespace kestrow {
@@ -11,7 +12,8 @@ void open_change_server(Desktop& desktop) {
     open->focus();
     return;
   }
-  // Only ever its own local page: none of the content windows' handlers.
+  // Only ever its own local page: none of the content windows' handlers,
+  // but a page that fails comes back as theirs do.
   host::WebWindowOptions options{.label = std::string(configuration::server_window_label),
                                  .title = "Change Server",
                                  .uri = server_page_address(),
@@ -21,7 +23,9 @@ void open_change_server(Desktop& desktop) {
                                  .resizable = false,
                                  .remembered = false,
                                  .dialog = true};
-  if (auto built = desktop.app->build_web_window(options, {})) (*built)->show();
+  host::WebWindowHandlers handlers;
+  recover_pages(desktop, CrashedWindow::other, handlers);
+  if (auto built = desktop.app->build_web_window(options, std::move(handlers))) (*built)->show();
 }
 
 }  // namespace kestrow

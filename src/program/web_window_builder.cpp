@@ -1,8 +1,10 @@
 #include "program/web_window_builder.h"
 
+#include "app/configuration.h"
 #include "program/desktop.h"
 #include "program/navigation.h"
 #include "program/new_window.h"
+#include "program/page_recovery.h"
 
 namespace kestrow {
 
@@ -19,6 +21,10 @@ WebWindowBuild web_window_builder(Desktop& desktop, std::string label, std::stri
   build.handlers.document_title = [](host::WebWindow& window, const std::string& title) {
     window.set_title(title);
   };
+  recover_pages(desktop,
+                build.options.label == configuration::main_window_label ? CrashedWindow::main
+                                                                        : CrashedWindow::other,
+                build.handlers);
   return build;
 }
 

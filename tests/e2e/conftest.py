@@ -4,7 +4,8 @@ Run the tests inside a session bus of their own:
 
     KESTROW_BUILD_DIR=build dbus-run-session -- python3 -m pytest tests/e2e
 
-Per test session: one Xvfb display with openbox. Per test: a fresh home
+Per test session: one Xvfb display with openbox (and one without a window
+manager, `bare_display`, for the tests that ask for it). Per test: a fresh home
 (`home`), a demo server (`demo`, more with `demo_servers()`), and `launch`,
 which starts build/kestrow-desktop pointed at `demo` and ends everything it
 started when the test is over. A failing test leaves a screenshot of the screen
@@ -69,6 +70,17 @@ def display(tmp_path_factory: pytest.TempPathFactory):
     finally:
         _display.stop()
         _display = None
+
+
+@pytest.fixture(scope="session")
+def bare_display(display: Display, tmp_path_factory: pytest.TempPathFactory):
+    """A second display, without a window manager: where a window opens is
+    then the program's doing alone."""
+    bare = Display(tmp_path_factory.mktemp("bare-display"), window_manager=False)
+    try:
+        yield bare
+    finally:
+        bare.stop()
 
 
 @pytest.fixture

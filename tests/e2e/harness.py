@@ -120,16 +120,18 @@ class Geometry:
 
 
 class Display:
-    """Xvfb on a free display number with openbox managing its windows."""
+    """Xvfb on a free display number with openbox managing its windows, or,
+    with `window_manager=False`, with nothing but the program placing them:
+    for what a window manager would mend by itself and so hide."""
 
-    def __init__(self, workdir: Path, size: tuple[int, int] = (1920, 1080)) -> None:
+    def __init__(self, workdir: Path, size: tuple[int, int] = (1920, 1080), window_manager: bool = True) -> None:
         self.workdir = workdir
         workdir.mkdir(parents=True, exist_ok=True)
         self.size = size
         self._xvfb = self._start_xvfb()
         self.env = {**os.environ, "DISPLAY": self.name, "LANG": "C.UTF-8"}
         self.env.pop("WAYLAND_DISPLAY", None)
-        self._openbox = self._start_openbox()
+        self._openbox = self._start_openbox() if window_manager else None
 
     def _start_xvfb(self) -> subprocess.Popen:
         read_end, write_end = os.pipe()
@@ -172,7 +174,7 @@ class Display:
 
     def stop(self) -> None:
         for process in (self._openbox, self._xvfb):
-            if process.poll() is None:
+            if process is not None and process.poll() is None:
                 os.killpg(process.pid, signal.SIGTERM)
                 try:
                     process.wait(10)
@@ -497,6 +499,35 @@ class Program:
         """The colour in the middle of a window's inner area."""
         area = self.window_geometry(window)
         return self.display.pixel(area.x + area.width // 2, area.y + area.height // 2)
+
+    # The engine's processes
+
+    def page_processes(self) -> list[int]:
+        """The engine's page processes (WebKitWebProcess) the program started,
+        found through parent links: inside the engine's sandbox they run a
+        few processes (bubblewrap's) below the program."""
+        children: dict[int, list[int]] = {}
+        names: dict[int, str] = {}
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                stat = (entry / "stat").read_text()
+            except OSError:
+                continue
+            # The name is in parentheses and may hold spaces; the parent follows it.
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            names[int(entry.name)] = name
+            children.setdefault(parent, []).append(int(entry.name))
+        found, queue = [], [self.pid]
+        while queue:
+            for child in children.get(queue.pop(), []):
+                queue.append(child)
+                # The kernel keeps the first 15 bytes of a process's name.
+                if names[child] == "WebKitWebProcess"[:15]:
+                    found.append(child)
+        return sorted(found)
 
     # D-Bus
 

@@ -1,0 +1,38 @@
+#include "host/timeout.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+namespace kestrow::host {
+
+void Timeout::start(std::chrono::milliseconds delay, std::function<void()> work) {
+  cancel();
+  work_ = std::move(work);
+  source_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+                               &Timeout::fire, this, nullptr);
+}
+
+void Timeout::cancel() {
+  if (source_ != 0) g_source_remove(std::exchange(source_, 0));
+  work_ = nullptr;
+}
+
+// The work may start the Timeout again; it runs from a copy taken off it.
+int Timeout::fire(void* data) noexcept {
+  auto& self = *static_cast<Timeout*>(data);
+  self.source_ = 0;
+  std::function<void()> work = std::exchange(self.work_, nullptr);
+  try {
+    if (work) work();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kestrow: a timed task failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "kestrow: a timed task failed\n");
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace kestrow::host

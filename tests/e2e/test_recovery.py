@@ -1,0 +1,186 @@
+"""Staying up and contained: a page whose process dies or stops answering,
+a remembered window that would open off every monitor, and page processes
+that run in the engine's sandbox.
+
+A crash is made as the tests' design says: SIGKILL to the page processes
+(WebKitWebProcess) below the program. A hang is a busy loop in the page that
+ends only when the test says so, noticed by the engine through a key press,
+as a user's would be."""
+
+from __future__ import annotations
+
+import os
+import signal
+from pathlib import Path
+
+import pytest
+
+from dialogs import ACCESSIBLE_ENV, wait_for_dialog, wait_for_no_dialog
+from harness import Launcher, wait_until
+from program_output import program_stderr
+from scripted_pages import ScriptedPages
+from test_server_choice import keys, shows_own_page, wait_for_unreachable_page
+
+# The program's own unreachable page names itself so in the title bar.
+UNREACHABLE_TITLE = "kestrow"
+
+
+def kill_page_processes(program) -> list[int]:
+    """Kills every page process of the program, as a crash would end it."""
+    processes = wait_until(program.page_processes, 15, "a page process of the program")
+    for pid in processes:
+        os.kill(pid, signal.SIGKILL)
+    return processes
+
+
+def test_a_crashed_page_comes_back_and_a_page_that_keeps_crashing_gives_the_unreachable_page(
+        launch, display, demo):
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+    program = launch()
+    window = program.wait_for_window(title="The app")
+    pages.wait_ready("/")
+
+    first = kill_page_processes(program)
+    assert pages.wait_ready("/", count=2)["href"] == demo.url + "/"
+    assert pages.value("/", "return location.href;") == demo.url + "/"
+    wait_until(lambda: set(program.page_processes()) - set(first), 10, "a new page process")
+
+    # Again within the minute: the program stops reloading.
+    kill_page_processes(program)
+    wait_for_unreachable_page(program, window)
+    wait_until(lambda: display.title(window) == UNREACHABLE_TITLE, 10, "the unreachable page's title")
+    assert len(pages.loads("/")) == 2
+
+    # Its "Try Again" brings the application back.
+    keys(display, window, "Return")
+    pages.wait_ready("/", count=3)
+    program.wait_for_window(title="The app")
+    assert not shows_own_page(program, window)
+    assert program_stderr(program) == ""
+
+
+# Busy in the page's main thread until the server's /__busy says "stop". It
+# asks four times a second, so the test decides when the page recovers.
+BUSY_UNTIL_TOLD = """return () => {
+  let next = 0;
+  for (;;) {
+    if (Date.now() < next) continue;
+    const asked = new XMLHttpRequest();
+    asked.open("GET", "/__busy", false);
+    asked.send();
+    if (asked.responseText === "stop") return;
+    next = Date.now() + 250;
+  }
+};"""
+
+
+def hang_and_press_a_key(pages: ScriptedPages, demo, display, window) -> None:
+    demo.route("/__busy", body="busy")
+    pages.value("/", BUSY_UNTIL_TOLD)
+    demo.wait_for_request("/__busy")
+    keys(display, window, "a")
+
+
+@pytest.fixture
+def hung_page(launch, display, demo):
+    """The program on a page that has stopped answering, and the dialog it
+    shows about it."""
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+    program = launch(**ACCESSIBLE_ENV)
+    window = program.wait_for_window(title="The app")
+    pages.wait_ready("/")
+    hang_and_press_a_key(pages, demo, display, window)
+
+    dialog = wait_for_dialog(program, timeout=45)
+    assert dialog.title == "kestrow"
+    assert dialog.message == "This page isn't responding."
+    assert sorted(dialog.buttons) == ["Reload", "Wait"]
+    assert dialog.transient_for == window
+    # Nothing happened to the page without the user's word.
+    assert len(pages.loads("/")) == 1
+    return program, pages, dialog
+
+
+def test_reload_in_the_dialog_brings_a_hung_page_back(hung_page):
+    program, pages, dialog = hung_page
+
+    dialog.press("Reload")
+
+    pages.wait_ready("/", count=2)
+    wait_for_no_dialog(program)
+    assert pages.value("/", "return 1 + 1;") == 2
+    assert program_stderr(program) == ""
+
+
+def test_the_dialog_goes_away_when_the_page_recovers_by_itself(hung_page, demo):
+    program, pages, _ = hung_page
+
+    demo.route("/__busy", body="stop")
+
+    wait_for_no_dialog(program, timeout=20)
+    assert pages.value("/", "return 1 + 1;") == 2
+    assert len(pages.loads("/")) == 1, "the page was reloaded"
+    assert program_stderr(program) == ""
+
+
+@pytest.mark.parametrize(
+    "saved, size",
+    [
+        # Saved on a monitor that is gone: back on the primary one at its size.
+        pytest.param({"x": 20000, "y": 100, "width": 1000, "height": 700}, (1000, 700), id="off-every-monitor"),
+        # Larger than the monitor: as large as the monitor.
+        pytest.param({"x": 0, "y": 0, "width": 4000, "height": 3000}, (1920, 1080), id="larger-than-the-monitor"),
+    ],
+)
+def test_a_remembered_window_opens_on_the_screen(bare_display, home, demo, tmp_path, saved, size):
+    home.write_window_state({"main": {**saved, "maximized": False, "fullscreen": False,
+                                      "decorations": True, "visible": True}})
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+    # No window manager on this display could pull the window back.
+    launcher = Launcher(bare_display, home, tmp_path, default_server=demo.url)
+    try:
+        program = launcher()
+        program.wait_for_window(title="The app")
+        screen_width, screen_height = bare_display.size
+        area = program.wait_for_geometry(lambda g: (g.width, g.height) == size, f"the window to be {size}")
+        assert 0 <= area.x and area.x + area.width <= screen_width, area
+        assert 0 <= area.y and area.y + area.height <= screen_height, area
+    finally:
+        launcher.close()
+
+
+@pytest.mark.parametrize(
+    "runtime_dir, sandboxed, stderr",
+    [
+        pytest.param("set", True, "", id="sandboxed"),
+        # Without a runtime folder the sandbox cannot work: the page still shows.
+        pytest.param(None, False, "kestrow: XDG_RUNTIME_DIR is not set, so pages run without the sandbox "
+                                  "this time\n", id="without-XDG_RUNTIME_DIR"),
+    ],
+)
+def test_page_processes_cannot_see_the_users_files(launch, home, demo, runtime_dir, sandboxed, stderr):
+    secrets = [home.root / "secret.txt", home.root / "Documents" / "taxes.txt"]
+    for secret in secrets:
+        secret.parent.mkdir(parents=True, exist_ok=True)
+        secret.write_text("private\n")
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+    overrides = {} if runtime_dir == "set" else {"XDG_RUNTIME_DIR": None}
+
+    program = launch(**overrides)
+    program.wait_for_window(title="The app")
+    pages.wait_ready("/")
+
+    # What a process can open is what it sees under its root.
+    processes = wait_until(program.page_processes, 10, "a page process of the program")
+    for pid in processes:
+        root = Path(f"/proc/{pid}/root")
+        assert (root / "usr" / "share").is_dir(), f"the root of page process {pid} cannot be read"
+        for secret in secrets:
+            assert (root / secret.relative_to("/")).exists() is not sandboxed, (pid, secret)
+    program_root = Path(f"/proc/{program.pid}/root")
+    assert all((program_root / secret.relative_to("/")).exists() for secret in secrets)
+    assert program_stderr(program) == stderr
