@@ -13,8 +13,12 @@
 namespace kestrow::fuzz {
 
 [[noreturn]] inline void broken(std::string_view what, std::string_view detail = {}) {
-  std::fprintf(stderr, "invariant broken: %.*s\n  %.*s\n", static_cast<int>(what.size()),
-               what.data(), static_cast<int>(detail.size()), detail.data());
+  // Written byte for byte: the detail may hold any byte, NUL included.
+  std::fputs("invariant broken: ", stderr);
+  std::fwrite(what.data(), 1, what.size(), stderr);
+  std::fputs("\n  ", stderr);
+  std::fwrite(detail.data(), 1, detail.size(), stderr);
+  std::fputc('\n', stderr);
   std::abort();
 }
 
