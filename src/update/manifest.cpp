@@ -1,7 +1,6 @@
 #include "update/manifest.h"
 
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "update/update_settings.h"
 #include "url/url.h"
@@ -11,12 +10,44 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Whether `text` holds `count` ASCII digits from `at` on.
+bool digits_at(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return false;
+  for (std::size_t index = at; index < at + count; ++index)
+    if (text[index] < '0' || text[index] > '9') return false;
+  return true;
+}
+
+// The two-digit number at `at`, when it lies from `low` to `high`.
+bool two_digits_within(std::string_view text, std::size_t at, int low, int high) {
+  if (!digits_at(text, at, 2)) return false;
+  const int number = (text[at] - '0') * 10 + (text[at + 1] - '0');
+  return number >= low && number <= high;
+}
+
 // pub_date is an RFC 3339 date and time, e.g. 2025-05-01T12:00:00Z or
-// 2025-05-01T12:00:00.5+02:00.
-bool is_rfc3339(const std::string& text) {
-  static const std::regex form(
-      R"(\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])[Tt ]([01]\d|2[0-3]):[0-5]\d:([0-5]\d|60)(\.\d+)?([Zz]|[+-]([01]\d|2[0-3]):[0-5]\d))");
-  return std::regex_match(text, form);
+// 2025-05-01T12:00:00.5+02:00. Read by hand: a std::regex did it once, and
+// libstdc++ matches by recursion, one level per character, so a long
+// fraction of a second overflowed the stack.
+bool is_rfc3339(std::string_view text) {
+  // "YYYY-MM-DD", "T", "hh:mm:ss": 19 characters.
+  if (!digits_at(text, 0, 4) || text.size() < 19 || text[4] != '-' ||
+      !two_digits_within(text, 5, 1, 12) || text[7] != '-' || !two_digits_within(text, 8, 1, 31))
+    return false;
+  if (text[10] != 'T' && text[10] != 't' && text[10] != ' ') return false;
+  if (!two_digits_within(text, 11, 0, 23) || text[13] != ':' ||
+      !two_digits_within(text, 14, 0, 59) || text[16] != ':' || !two_digits_within(text, 17, 0, 60))
+    return false;
+  std::size_t at = 19;
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fraction = ++at;
+    while (digits_at(text, at, 1)) ++at;
+    if (at == fraction) return false;
+  }
+  const std::string_view zone = text.substr(at);
+  if (zone == "Z" || zone == "z") return true;
+  return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') &&
+         two_digits_within(zone, 1, 0, 23) && zone[3] == ':' && two_digits_within(zone, 4, 0, 59);
 }
 
 tl::unexpected<std::string> problem(std::string text) {

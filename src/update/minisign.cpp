@@ -23,9 +23,16 @@ bool sodium_ready() {
   return ready;
 }
 
+constexpr std::string_view base64_alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+
 // Strict standard base64, padding included, nothing around it.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   if (!sodium_ready()) return std::nullopt;
+  // libsodium's decoder (1.0.18) reads every byte above 0x7F as "/", so a
+  // text it takes may still be no base64 at all: the alphabet is checked
+  // here, and libsodium keeps the padding and the unused bits strict.
+  if (text.find_first_not_of(base64_alphabet) != std::string_view::npos) return std::nullopt;
   std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
   const char* end = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 namespace kestrow {
 namespace {
+
+using Json = nlohmann::json;
 
 std::string manifest(
     std::string_view version,
@@ -122,6 +125,48 @@ TEST(ReadManifest, TakesTheOptionalFieldsMissingOrNull) {
     EXPECT_TRUE(read_manifest(R"({"version": "1.0.11", "pub_date": ")" + std::string(date) +
                               R"(", "platforms": {}})"))
         << date;
+}
+
+TEST(ReadManifest, TakesOnlyRfc3339Dates) {
+  struct Case {
+    std::string date;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"2026-01-05T10:00:00Z", true},
+      {"2026-12-31t23:59:60z", true},
+      {"2026-01-05 10:00:00.5-23:59", true},
+      {"0000-01-01T00:00:00+00:00", true},
+      {"2026-01-05T10:00:00.123456789Z", true},
+      // A fraction as long as a manifest may be: the date was once matched by
+      // a std::regex whose recursion overflowed the stack on it.
+      {"2026-01-05T10:00:00." + std::string(200000, '1') + "Z", true},
+      {"2026-00-05T10:00:00Z", false},
+      {"2026-13-05T10:00:00Z", false},
+      {"2026-01-00T10:00:00Z", false},
+      {"2026-01-32T10:00:00Z", false},
+      {"2026-01-05T24:00:00Z", false},
+      {"2026-01-05T10:60:00Z", false},
+      {"2026-01-05T10:00:61Z", false},
+      {"2026-01-05T10:00:00", false},
+      {"2026-01-05T10:00:00.Z", false},
+      {"2026-01-05T10:00:00+24:00", false},
+      {"2026-01-05T10:00:00+02:60", false},
+      {"2026-01-05T10:00:00+0200", false},
+      {"2026-01-05T10:00:00Z ", false},
+      {" 2026-01-05T10:00:00Z", false},
+      {"2026-1-05T10:00:00Z", false},
+      {"26-01-05T10:00:00Z", false},
+      {"2026-01-05X10:00:00Z", false},
+      {"2026-01-05T10:00Z", false},
+      {"2026-01-05", false},
+      {"\u0662026-01-05T10:00:00Z", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const Json body = {{"version", "1.0.11"}, {"pub_date", c.date}, {"platforms", Json::object()}};
+    EXPECT_EQ(read_manifest(body.dump()).has_value(), c.taken) << c.date.substr(0, 40);
+  }
 }
 
 }  // namespace

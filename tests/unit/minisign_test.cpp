@@ -175,6 +175,40 @@ TEST(MinisignRead, RefusesFilesOfAnotherShape) {
   EXPECT_TRUE(read_public_key(base64(key)));
 }
 
+TEST(MinisignRead, TakesStrictBase64Only) {
+  // libsodium's decoder reads any byte above 0x7F as "/": each row puts one
+  // such byte in place of a "/" of a file's base64 line.
+  const std::string package = fixture("payload.bin");
+  const std::string key = key_file("test.pub");
+  const std::string signature = fixture("payload.bin.minisig");
+  const auto with_byte_for_slash = [](std::string file, std::size_t line, char byte) {
+    std::size_t start = 0;
+    for (std::size_t skipped = 0; skipped < line; ++skipped) start = file.find('\n', start) + 1;
+    const std::size_t slash = file.find('/', start);
+    EXPECT_LT(slash, file.find('\n', start)) << "no \"/\" in line " << line;
+    file[slash] = byte;
+    return file;
+  };
+  struct Case {
+    const char* what;
+    std::string key;
+    std::string signature;
+    bool verifies;
+  };
+  const std::vector<Case> cases = {
+      {"as written", key, signature, true},
+      {"0xAF for \"/\" in the signature line", key, with_byte_for_slash(signature, 1, '\xAF'),
+       false},
+      {"0x80 for \"/\" in the signature line", key, with_byte_for_slash(signature, 1, '\x80'),
+       false},
+      {"0xFF for \"/\" in the key line", with_byte_for_slash(key, 1, '\xFF'), signature, false},
+  };
+  for (const Case& c : cases) {
+    auto result = verify(package, c.signature, "1.0.11", c.key);
+    EXPECT_EQ(result.has_value(), c.verifies) << c.what;
+  }
+}
+
 TEST(TrustedCommentVersion, NamesExactlyOneVersion) {
   struct Case {
     std::string_view comment;
