@@ -46,21 +46,21 @@ def _respond(mock, path: str, response: int, results: dict) -> str:
     return path
 
 
-def _method(mock, name: str, in_signature: str, out_signature: str, body) -> None:
-    """Adds a method that knows its caller (dbusmock's own methods do not),
-    logged like the mock's other calls, so GetCalls shows it."""
-
-    def call(self, *args, sender=None):
-        self.log(name + repr(args))
-        self.call_log.append((0, name, args))
-        return body(self, sender, *args)
-
+def _install(mock, name: str, in_signature: str, out_signature: str, function) -> None:
+    """Adds a method that knows its caller (dbusmock's own methods do not);
+    `function` takes its arguments by name and a `sender` keyword."""
     method = dbus.service.method(MAIN_IFACE, in_signature=in_signature, out_signature=out_signature,
-                                 sender_keyword="sender")(call)
+                                 sender_keyword="sender")(function)
     method.__name__ = name
     table = mock._dbus_class_table[mock.__class__.__module__ + "." + mock.__class__.__name__]
     table.setdefault(MAIN_IFACE, {})[name] = method
     mock.methods.setdefault(MAIN_IFACE, {})[name] = (in_signature, out_signature, "", method)
+
+
+def _logged(self, name: str, args: tuple) -> None:
+    """Logged like the mock's other calls, so GetCalls shows it."""
+    self.log(name + repr(args))
+    self.call_log.append((0, name, args))
 
 
 def load(mock, parameters):
@@ -68,7 +68,8 @@ def load(mock, parameters):
     mock.sessions = []
     mock.AddProperty(MAIN_IFACE, "version", dbus.UInt32(1))
 
-    def create_session(self, sender, options):
+    def create_session(self, options, sender=None):
+        _logged(self, "CreateSession", (options,))
         if self.answer == "deny":
             raise dbus.exceptions.DBusException("GlobalShortcuts are not allowed for this program",
                                                 name="org.freedesktop.portal.Error.NotAllowed")
@@ -77,7 +78,8 @@ def load(mock, parameters):
         return _respond(self, _object_path("request", sender, str(options["handle_token"])), 0,
                         {"session_handle": dbus.String(session)})
 
-    def bind_shortcuts(self, sender, session, shortcuts, parent_window, options):
+    def bind_shortcuts(self, session, shortcuts, parent_window, options, sender=None):
+        _logged(self, "BindShortcuts", (session, shortcuts, parent_window, options))
         request = _object_path("request", sender, str(options["handle_token"]))
         if self.answer == "cancel":
             return _respond(self, request, 1, {})
@@ -87,13 +89,14 @@ def load(mock, parameters):
         self.sessions.append(str(session))
         return _respond(self, request, 0, {"shortcuts": dbus.Array(bound, signature="(sa{sv})")})
 
-    def list_shortcuts(self, sender, session, options):
+    def list_shortcuts(self, session, options, sender=None):
+        _logged(self, "ListShortcuts", (session, options))
         return _respond(self, _object_path("request", sender, str(options["handle_token"])), 0,
                         {"shortcuts": dbus.Array([], signature="(sa{sv})")})
 
-    _method(mock, "CreateSession", "a{sv}", "o", create_session)
-    _method(mock, "BindShortcuts", "oa(sa{sv})sa{sv}", "o", bind_shortcuts)
-    _method(mock, "ListShortcuts", "oa{sv}", "o", list_shortcuts)
+    _install(mock, "CreateSession", "a{sv}", "o", create_session)
+    _install(mock, "BindShortcuts", "oa(sa{sv})sa{sv}", "o", bind_shortcuts)
+    _install(mock, "ListShortcuts", "oa{sv}", "o", list_shortcuts)
 
     def activate(self, shortcut_id, token):
         options = {"activation_token": dbus.String(token)} if token else dbus.Dictionary({}, signature="sv")

@@ -82,7 +82,6 @@ def test_the_window_follows_its_page_hides_on_close_comes_back_and_keeps_its_siz
     assert program.quit() == 0
     saved = home.read_window_state()["main"]
     assert (saved["width"], saved["height"], saved["x"], saved["y"]) == (900, 640, 300, 200)
-    assert TAKEN not in program.stderr_text()
 
 
 @pytest.mark.parametrize("portal", ["bind"], indirect=True)

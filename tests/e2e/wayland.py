@@ -175,10 +175,19 @@ class PortalDouble:
              "-p", f'{{"answer": "{answer}"}}'],
             stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True,
         )
-        wait_until(lambda: self.process.poll() is not None or bus_name_has_owner(PORTAL), 15,
-                   "the portal double to take its name")
+        # The double takes its name before it loads the template: only an
+        # answer tells that it is ready.
+        wait_until(lambda: self.process.poll() is not None or (bus_name_has_owner(PORTAL) and self._answers()),
+                   15, "the portal double to answer")
         if self.process.poll() is not None:
             raise RuntimeError(f"the portal double exited; see {workdir / f'portal-{answer}.log'}")
+
+    def _answers(self) -> bool:
+        try:
+            self.calls("CreateSession")
+            return True
+        except GLib.Error:
+            return False
 
     def calls(self, method: str) -> list[tuple]:
         return [tuple(args) for _time, name, args in
