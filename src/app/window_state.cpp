@@ -63,9 +63,16 @@ std::string serialize_window_states(const WindowStates& states) {
 }
 
 WindowState merge_window_state(const std::optional<WindowState>& remembered,
-                               const WindowState& current, bool mapped) {
+                               const WindowState& current, bool mapped, bool position_known) {
   const bool geometry_is_the_users = mapped && !current.maximized && !current.fullscreen;
-  if (!remembered || geometry_is_the_users) return current;
+  if (!remembered || geometry_is_the_users) {
+    WindowState merged = current;
+    if (!position_known) {
+      merged.x = remembered ? remembered->x : 0;
+      merged.y = remembered ? remembered->y : 0;
+    }
+    return merged;
+  }
   WindowState merged = *remembered;
   merged.maximized = current.maximized;
   merged.fullscreen = current.fullscreen;

@@ -35,9 +35,11 @@ std::string serialize_window_states(const WindowStates& states);
 // geometry to come back to is then the last one the user gave the window,
 // and only the window's kind of state (maximised, full screen, decorations,
 // visible) is taken from `current`. With nothing remembered yet, `current` is
-// all there is.
+// all there is. Where the desktop tells no program where its windows are
+// (Wayland), `position_known` is false: the position last remembered (from a
+// run on X11, say) stays, and the compositor places the window meanwhile.
 WindowState merge_window_state(const std::optional<WindowState>& remembered,
-                               const WindowState& current, bool mapped);
+                               const WindowState& current, bool mapped, bool position_known = true);
 
 // The state to apply when a window is built. A window is never restored
 // hidden: a main window saved hidden would start a program with nothing on

@@ -62,11 +62,13 @@ tl::expected<std::unique_ptr<Application>, std::string> Application::build(
   // The desktop knows the program's windows by this class (the launcher
   // entry's StartupWMClass), however its file is named.
   g_set_prgname(std::string(configuration::package_name).c_str());
+  std::optional<std::string> launch_token = take_launch_activation_token();
   if (!gtk_init_check(nullptr, nullptr)) return tl::unexpected(std::string("cannot open display"));
 
   std::unique_ptr<Application> app(new Application(std::move(application_id), std::move(hooks)));
-  app->gtk_application_ = GObjectPtr<GtkApplication>::adopt(
-      gtk_application_new(app->application_id_.c_str(), G_APPLICATION_HANDLES_OPEN));
+  app->activation_tokens_.of_launch = std::move(launch_token);
+  app->gtk_application_ = make_gtk_application(app->application_id_, G_APPLICATION_HANDLES_OPEN,
+                                               &app->activation_tokens_);
   GtkApplication* gtk_app = app->gtk_application_.get();
   Application* self = app.get();
 

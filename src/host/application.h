@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
+#include <utility>
 #include <vector>
 
+#include "host/activation_token.h"
 #include "host/command_bridge.h"
 #include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
@@ -82,6 +84,16 @@ class Application {
   WebWindow* focused_window() const;
   std::vector<WebWindow*> windows() const;
 
+  // The activation token of the launch, link or action being handled now,
+  // if the desktop handed one over.
+  const std::optional<std::string>& activation_token() const {
+    return activation_tokens_.of_activation;
+  }
+  // The token this program was launched with, once: for its first window.
+  std::optional<std::string> take_launch_token() {
+    return std::exchange(activation_tokens_.of_launch, std::nullopt);
+  }
+
   const std::string& application_id() const { return application_id_; }
   // The program's own executable, resolved when the program started (a later
   // update replaces the file, not this path).
@@ -101,6 +113,7 @@ class Application {
   std::string application_id_;
   std::optional<std::filesystem::path> executable_;
   ApplicationHooks hooks_;
+  ActivationTokens activation_tokens_;
   GObjectPtr<GtkApplication> gtk_application_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;

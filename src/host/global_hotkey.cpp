@@ -41,10 +41,14 @@ GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer data) noexc
 
 }  // namespace
 
+bool has_x11_display() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display && GDK_IS_X11_DISPLAY(display);
+}
+
 tl::expected<void, std::string> grab_global_hotkey(std::function<void()> on_press) {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display))
-    return tl::unexpected(std::string("there is no X11 display"));
+  if (!has_x11_display()) return tl::unexpected(std::string("there is no X11 display"));
   Display* x_display = GDK_DISPLAY_XDISPLAY(display);
   const KeyCode key = XKeysymToKeycode(x_display, XK_n);
   if (key == 0) return tl::unexpected(std::string("the keyboard has no N key"));

@@ -15,4 +15,8 @@ namespace kestrow::host {
 // program holds it, or there is no X11 display.
 tl::expected<void, std::string> grab_global_hotkey(std::function<void()> on_press);
 
+// Whether the program draws on an X11 display, where the grab is the
+// hotkey's way and its error the one to report.
+bool has_x11_display();
+
 }  // namespace kestrow::host

@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "app/configuration.h"
 #include "host/application.h"
+#include "host/dbus_subscription.h"
 
 namespace kestrow::host {
 
@@ -22,21 +25,56 @@ void send_notification(Application& app, const std::string& title, const std::st
                                   notification.get());
 }
 
+namespace {
+
+// The freedesktop notification server sends a click's activation token in
+// its own signal, just before the ActionInvoked signal that GLib turns into
+// the action (GLib 2.74 reads only the latter). Both arrive on the
+// application's connection in that order, so the last token heard is the
+// click's. A token of another program's notification is never taken, as no
+// action of ours follows it; the next one of ours replaces it.
+std::shared_ptr<std::optional<std::string>> listen_for_click_tokens(Application& app) {
+  auto last_token = std::make_shared<std::optional<std::string>>();
+  GDBusConnection* connection =
+      g_application_get_dbus_connection(G_APPLICATION(app.gtk_application()));
+  if (!connection) return last_token;
+  // Heard as long as the program runs, as the action is.
+  static DBusSubscription tokens;
+  tokens = DBusSubscription(connection,
+                            {.sender = "org.freedesktop.Notifications",
+                             .interface_name = "org.freedesktop.Notifications",
+                             .member = "ActivationToken",
+                             .path = "/org/freedesktop/Notifications"},
+                            [last_token](GVariant* parameters) {
+                              if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
+                              guint32 id = 0;
+                              const gchar* token = nullptr;
+                              g_variant_get(parameters, "(u&s)", &id, &token);
+                              *last_token = token && *token ? std::optional<std::string>(token)
+                                                            : std::nullopt;
+                            });
+  return last_token;
+}
+
+}  // namespace
+
 void handle_notification_actions(Application& app, NotificationActionHandler on_action) {
   const std::string name(configuration::notification_action);
+  auto click_token = listen_for_click_tokens(app);
   auto action =
       GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), G_VARIANT_TYPE("a{ss}")));
   app.keep(connect<void(GSimpleAction*, GVariant*)>(
       action.get(), "activate",
-      [name, on_action = std::move(on_action)](GSimpleAction*, GVariant* target) {
-        if (!target) return on_action(name, std::nullopt);
+      [name, click_token, on_action = std::move(on_action)](GSimpleAction*, GVariant* target) {
+        std::optional<std::string> token = std::exchange(*click_token, std::nullopt);
+        if (!target) return on_action(name, std::nullopt, std::move(token));
         NotificationExtras extras;
         GVariantIter iter;
         g_variant_iter_init(&iter, target);
         const gchar* key = nullptr;
         const gchar* value = nullptr;
         while (g_variant_iter_next(&iter, "{&s&s}", &key, &value)) extras.emplace(key, value);
-        on_action(name, std::move(extras));
+        on_action(name, std::move(extras), std::move(token));
       }));
   g_action_map_add_action(G_ACTION_MAP(app.gtk_application()), G_ACTION(action.get()));
 }

@@ -19,9 +19,12 @@ void send_notification(Application& app, const std::string& title, const std::st
                        const NotificationExtras& extras);
 
 // From now on, the program's notifications report `action` and their extras
-// (nothing when the click carried none) to `on_action`. Called once.
+// (nothing when the click carried none) to `on_action`, with the activation
+// token the notification server handed over with the click, if any. Called
+// once.
 using NotificationActionHandler =
-    std::function<void(std::string_view action, std::optional<NotificationExtras> extras)>;
+    std::function<void(std::string_view action, std::optional<NotificationExtras> extras,
+                       std::optional<std::string> activation_token)>;
 void handle_notification_actions(Application& app, NotificationActionHandler on_action);
 
 }  // namespace kestrow::host

@@ -2,10 +2,14 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <cstdio>
 #include <utility>
 
+#include "host/activation_token.h"
 #include "web/page_scripts.h"
 
 namespace kestrow::host {
@@ -264,10 +268,18 @@ void WebWindow::on_responsiveness_changed() {
 void WebWindow::on_script_dialog(WebKitScriptDialog* dialog) {
   ScriptDialogKind kind = ScriptDialogKind::alert;
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_ALERT: kind = ScriptDialogKind::alert; break;
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: kind = ScriptDialogKind::confirm; break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT: kind = ScriptDialogKind::prompt; break;
-    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: kind = ScriptDialogKind::before_unload; break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      kind = ScriptDialogKind::alert;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      kind = ScriptDialogKind::confirm;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      kind = ScriptDialogKind::prompt;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      kind = ScriptDialogKind::before_unload;
+      break;
   }
   const ScriptDialogAnswer answer = script_dialog_answer(kind);
   if (kind == ScriptDialogKind::confirm || kind == ScriptDialogKind::before_unload)
@@ -287,8 +299,8 @@ void WebWindow::unminimize() {
   gtk_window_deiconify(window_.get());
 }
 
-void WebWindow::focus() {
-  gtk_window_present(window_.get());
+void WebWindow::focus(const std::optional<std::string>& activation_token) {
+  present_with_token(window_.get(), activation_token);
 }
 
 bool WebWindow::is_visible() const {
@@ -351,12 +363,24 @@ bool WebWindow::is_focused() const {
 void WebWindow::edit(EditingCommand command) {
   const char* name = WEBKIT_EDITING_COMMAND_COPY;
   switch (command) {
-    case EditingCommand::undo: name = WEBKIT_EDITING_COMMAND_UNDO; break;
-    case EditingCommand::redo: name = WEBKIT_EDITING_COMMAND_REDO; break;
-    case EditingCommand::cut: name = WEBKIT_EDITING_COMMAND_CUT; break;
-    case EditingCommand::copy: name = WEBKIT_EDITING_COMMAND_COPY; break;
-    case EditingCommand::paste: name = WEBKIT_EDITING_COMMAND_PASTE; break;
-    case EditingCommand::select_all: name = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+    case EditingCommand::undo:
+      name = WEBKIT_EDITING_COMMAND_UNDO;
+      break;
+    case EditingCommand::redo:
+      name = WEBKIT_EDITING_COMMAND_REDO;
+      break;
+    case EditingCommand::cut:
+      name = WEBKIT_EDITING_COMMAND_CUT;
+      break;
+    case EditingCommand::copy:
+      name = WEBKIT_EDITING_COMMAND_COPY;
+      break;
+    case EditingCommand::paste:
+      name = WEBKIT_EDITING_COMMAND_PASTE;
+      break;
+    case EditingCommand::select_all:
+      name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+      break;
   }
   webkit_web_view_execute_editing_command(web_view_.get(), name);
 }
@@ -433,9 +457,17 @@ WindowState WebWindow::capture_state() const {
   return state;
 }
 
+bool WebWindow::position_known() const {
+#ifdef GDK_WINDOWING_X11
+  return GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window_.get())));
+#else
+  return false;
+#endif
+}
+
 void WebWindow::apply_state(const WindowState& state) {
   gtk_window_set_default_size(window_.get(), state.width, state.height);
-  gtk_window_move(window_.get(), state.x, state.y);
+  if (position_known()) gtk_window_move(window_.get(), state.x, state.y);
   gtk_window_set_decorated(window_.get(), state.decorations);
   if (state.maximized) gtk_window_maximize(window_.get());
   if (state.fullscreen) gtk_window_fullscreen(window_.get());

@@ -128,7 +128,9 @@ class WebWindow {
   void show();
   void hide();
   void unminimize();
-  void focus();
+  // Presents the window; with the activation token the desktop handed over
+  // for the user's request, the compositor raises and focuses it.
+  void focus(const std::optional<std::string>& activation_token = std::nullopt);
   // Mapped and not minimised: what a user would call a visible window.
   bool is_visible() const;
   bool is_fullscreen() const;
@@ -165,6 +167,9 @@ class WebWindow {
   bool theme_is_dark() const;
 
   WindowState capture_state() const;
+  // Whether the desktop tells where the window is (X11) or keeps it to
+  // itself (Wayland, where the program can neither read nor set a position).
+  bool position_known() const;
   void apply_state(const WindowState& state);
 
   // The listeners the current page registered through the bridge.

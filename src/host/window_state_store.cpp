@@ -26,7 +26,8 @@ void WindowStateStore::remember(const WebWindow& window) {
   std::optional<WindowState> remembered;
   if (kept != states_.end()) remembered = kept->second;
   states_.insert_or_assign(
-      window.label(), merge_window_state(remembered, window.capture_state(), window.is_mapped()));
+      window.label(), merge_window_state(remembered, window.capture_state(), window.is_mapped(),
+                                         window.position_known()));
 }
 
 void WindowStateStore::save() const {

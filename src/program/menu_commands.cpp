@@ -12,7 +12,9 @@
 #include "app/zoom_ladder.h"
 #include "host/application_menu.h"
 #include "host/global_hotkey.h"
+#include "host/portal_shortcut.h"
 #include "host/system_opener.h"
+#include "menu/global_shortcut.h"
 #include "program/desktop.h"
 #include "program/open_at_login.h"
 #include "program/run.h"
@@ -63,8 +65,9 @@ void in_focused_window(Desktop& desktop, void (*act)(host::WebWindow&)) {
 
 }  // namespace
 
-void send_page_command(Desktop& desktop, std::string_view name) {
-  bring_main_forward(desktop);
+void send_page_command(Desktop& desktop, std::string_view name,
+                       const std::optional<std::string>& activation_token) {
+  bring_main_forward(desktop, activation_token);
   if (host::WebWindow* main = main_window(desktop))
     main->deliver_event(configuration::command_event, nlohmann::json(name).dump());
 }
@@ -122,8 +125,22 @@ void register_hotkey(Desktop& desktop) {
     shell(desktop).hotkey_registered = true;
     return;
   }
-  std::fprintf(stderr, "kestrow: the %s hotkey is taken: %s\n",
-               std::string(configuration::hotkey_display).c_str(), grabbed.error().c_str());
+  std::optional<std::string> grab_error;
+  if (host::has_x11_display()) grab_error = grabbed.error();
+  host::bind_portal_shortcut(
+      new_task_shortcut, portal_answer_timeout_seconds,
+      [&desktop, grab_error](tl::expected<void, std::string> bound) {
+        if (bound) {
+          shell(desktop).hotkey_registered = true;
+          return;
+        }
+        std::fprintf(stderr, "kestrow: the %s hotkey is taken: %s\n",
+                     std::string(configuration::hotkey_display).c_str(),
+                     hotkey_failure_reason(grab_error, bound.error()).c_str());
+      },
+      [&desktop](std::optional<std::string> activation_token) {
+        send_page_command(desktop, new_task_shortcut.id, activation_token);
+      });
 }
 
 }  // namespace kestrow

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/activation_token.h"
 #include "app/configuration.h"
 #include "program/commands.h"
 #include "program/deep_links.h"
@@ -46,12 +47,12 @@ int run(int argc, char** argv) {
   return desktop.app->run(argc, argv);
 }
 
-void bring_main_forward(Desktop& desktop) {
+void bring_main_forward(Desktop& desktop, const std::optional<std::string>& activation_token) {
   host::WebWindow* main = desktop.app->window(configuration::main_window_label);
   if (!main) return;
   main->unminimize();
   main->show();
-  main->focus();
+  main->focus(forward_activation_token(activation_token, desktop.app->activation_token()));
 }
 
 }  // namespace kestrow

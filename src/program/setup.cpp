@@ -62,6 +62,9 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   if (auto menu = install_menu(desktop); !menu) return tl::unexpected(menu.error());
   auto main = build_main_window(desktop, start_page(server, launch_uris).href());
   if (!main) return tl::unexpected(main.error());
+  // The launcher's token lets the first window take the focus where the
+  // compositor asks for one (Wayland).
+  if (auto token = desktop.app->take_launch_token()) (*main)->focus(token);
   register_hotkey(desktop);
   watch_first_load(desktop);
   start_automatic_update_checks(desktop);

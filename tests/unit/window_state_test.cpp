@@ -70,6 +70,33 @@ TEST(MergeWindowState, KeepsTheGeometryTheUserGaveTheWindow) {
   }
 }
 
+TEST(MergeWindowState, WhereTheDesktopTellsNoPositionTheRememberedOneStays) {
+  // A Wayland compositor reports every window at 0, 0.
+  const WindowState reported =
+      with(placed, [](WindowState& s) { s.x = 0, s.y = 0, s.width = 800; });
+  struct Case {
+    const char* what;
+    std::optional<WindowState> remembered;
+    WindowState current;
+    bool mapped;
+    WindowState expected;
+  };
+  const std::vector<Case> cases = {
+      {"resized while shown: the new size at the old position", placed, reported, true,
+       with(placed, [](WindowState& s) { s.width = 800; })},
+      {"nothing remembered: the size, no position", std::nullopt,
+       with(placed, [](WindowState& s) { s.x = 37, s.y = 12; }), true,
+       with(placed, [](WindowState& s) { s.x = 0, s.y = 0; })},
+      {"maximised: the old geometry, maximised", placed,
+       with(reported, [](WindowState& s) { s.maximized = true; }), true,
+       with(placed, [](WindowState& s) { s.maximized = true; })},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(same(merge_window_state(c.remembered, c.current, c.mapped, false), c.expected))
+        << c.what;
+  }
+}
+
 TEST(WindowStates, ReadBackWhatTheyWrite) {
   const WindowStates states = {
       {"main", placed},

@@ -1,0 +1,245 @@
+#include "host/portal_shortcut.h"
+
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/dbus_subscription.h"
+#include "host/gobject_ptr.h"
+
+namespace kestrow::host {
+
+namespace {
+
+constexpr const char* portal_name = "org.freedesktop.portal.Desktop";
+constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
+constexpr const char* shortcuts_interface = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* request_interface = "org.freedesktop.portal.Request";
+
+std::string error_text(GError* error) {
+  if (!error) return "the desktop's portal failed";
+  if (g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
+  return error->message;
+}
+
+// One binding, from the session's creation to the end of the program: its
+// Activated subscription is what makes the keys work. Every portal call goes
+// through a Request object whose Response signal carries the answer; the
+// subscription to it is made before the call, at the path the portal will
+// use, so that an answer sent before the call returns is not lost.
+class Binding {
+ public:
+  Binding(GDBusConnection* connection, const GlobalShortcut& shortcut, ShortcutBound on_bound,
+          ShortcutActivated on_activated)
+      : connection_(GObjectPtr<GDBusConnection>::retain(connection)),
+        unique_name_(g_dbus_connection_get_unique_name(connection)),
+        shortcut_(shortcut),
+        on_bound_(std::move(on_bound)),
+        on_activated_(std::move(on_activated)) {}
+
+  ~Binding() {
+    if (timeout_source_ != 0) g_source_remove(timeout_source_);
+  }
+  Binding(const Binding&) = delete;
+  Binding& operator=(const Binding&) = delete;
+
+  void start(int timeout_seconds) {
+    timeout_seconds_ = timeout_seconds;
+    timeout_source_ = g_timeout_add_seconds(static_cast<guint>(timeout_seconds), &on_timeout, this);
+    const std::string request = next_token();
+    session_token_ = next_token();
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(request.c_str()));
+    g_variant_builder_add(&options, "{sv}", "session_handle_token",
+                          g_variant_new_string(session_token_.c_str()));
+    call("CreateSession", g_variant_new("(a{sv})", &options), request, &Binding::on_session);
+  }
+
+ private:
+  using Step = void (Binding::*)(GVariant* results);
+
+  std::string next_token() { return "kestrow" + std::to_string(++tokens_made_); }
+
+  void call(const char* method, GVariant* parameters, const std::string& request_token, Step next) {
+    next_ = next;
+    listen_for_response(portal_request_path(unique_name_, request_token));
+    g_dbus_connection_call(connection_.get(), portal_name, portal_path, shortcuts_interface, method,
+                           parameters, G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                           &on_reply, this);
+  }
+
+  void listen_for_response(const std::string& request_path) {
+    response_path_ = request_path;
+    response_ = DBusSubscription(connection_.get(),
+                                 {.sender = portal_name,
+                                  .interface_name = request_interface,
+                                  .member = "Response",
+                                  .path = request_path},
+                                 [this](GVariant* parameters) { on_response(parameters); });
+  }
+
+  static void on_reply(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+    auto& self = *static_cast<Binding*>(data);
+    GUniquePtr<GError> error;
+    GUniquePtr<GVariant> reply(
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, GErrorOut(error)));
+    try {
+      if (!reply) return self.finish(tl::unexpected(error_text(error.get())));
+      // A portal older than the handle_token convention answers at a path of
+      // its own choosing.
+      const gchar* handle = nullptr;
+      g_variant_get(reply.get(), "(&o)", &handle);
+      if (handle && handle != self.response_path_) self.listen_for_response(handle);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "kestrow: the portal's answer could not be read: %s\n", failure.what());
+    }
+  }
+
+  void on_response(GVariant* parameters) {
+    guint32 response = 2;
+    GVariant* results = nullptr;
+    g_variant_get(parameters, "(u@a{sv})", &response, &results);
+    GUniquePtr<GVariant> owned(results);
+    response_.reset();
+    if (response != 0) return finish(tl::unexpected(portal_response_error(response)));
+    if (next_) (this->*next_)(results);
+  }
+
+  void on_session(GVariant* results) {
+    // The handle is a string in the interface's first version, an object
+    // path in some portals.
+    session_ = portal_session_path(unique_name_, session_token_);
+    if (GUniquePtr<GVariant> handle{g_variant_lookup_value(results, "session_handle", nullptr)};
+        handle && (g_variant_is_of_type(handle.get(), G_VARIANT_TYPE_STRING) ||
+                   g_variant_is_of_type(handle.get(), G_VARIANT_TYPE_OBJECT_PATH)))
+      session_ = g_variant_get_string(handle.get(), nullptr);
+    if (!g_variant_is_object_path(session_.c_str()))
+      return finish(tl::unexpected(std::string("the desktop's portal gave no session")));
+
+    activated_ = DBusSubscription(connection_.get(),
+                                  {.sender = portal_name,
+                                   .interface_name = shortcuts_interface,
+                                   .member = "Activated",
+                                   .path = portal_path},
+                                  [this](GVariant* parameters) { on_activated(parameters); });
+
+    const std::string request = next_token();
+    const std::string id(shortcut_.id);
+    const std::string description(shortcut_.description);
+    const std::string trigger(shortcut_.preferred_trigger);
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&properties, "{sv}", "description",
+                          g_variant_new_string(description.c_str()));
+    g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
+                          g_variant_new_string(trigger.c_str()));
+    GVariantBuilder shortcuts;
+    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+    g_variant_builder_add(&shortcuts, "(sa{sv})", id.c_str(), &properties);
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(request.c_str()));
+    // No parent window: the program has no way to name its Wayland surface
+    // to the portal here, and the desktop's confirmation then stands alone.
+    call("BindShortcuts",
+         g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "", &options), request,
+         &Binding::on_shortcuts_bound);
+  }
+
+  void on_shortcuts_bound(GVariant* results) {
+    GUniquePtr<GVariant> shortcuts{
+        g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))};
+    bool bound = false;
+    if (shortcuts) {
+      GVariantIter iter;
+      g_variant_iter_init(&iter, shortcuts.get());
+      const gchar* id = nullptr;
+      GVariant* properties = nullptr;
+      while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+        GUniquePtr<GVariant> owned(properties);
+        if (id && std::string_view(id) == shortcut_.id) bound = true;
+      }
+    }
+    if (!bound) return finish(tl::unexpected(std::string("the desktop did not bind the shortcut")));
+    finish({});
+  }
+
+  void on_activated(GVariant* parameters) {
+    const gchar* session = nullptr;
+    const gchar* id = nullptr;
+    guint64 timestamp = 0;
+    GVariant* options = nullptr;
+    g_variant_get(parameters, "(&o&st@a{sv})", &session, &id, &timestamp, &options);
+    GUniquePtr<GVariant> owned(options);
+    if (!session || session != session_ || !id || std::string_view(id) != shortcut_.id) return;
+    std::optional<std::string> token;
+    const gchar* given = nullptr;
+    if (g_variant_lookup(options, "activation_token", "&s", &given) && given && *given)
+      token = given;
+    on_activated_(std::move(token));
+  }
+
+  static gboolean on_timeout(gpointer data) noexcept {
+    auto& self = *static_cast<Binding*>(data);
+    self.timeout_source_ = 0;
+    try {
+      self.finish(tl::unexpected("the desktop's portal did not answer within " +
+                                 std::to_string(self.timeout_seconds_) + " seconds"));
+    } catch (...) {
+      std::fprintf(stderr, "kestrow: the shortcut's timeout failed\n");
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  // The outcome is told once. A portal that answers after the timeout still
+  // gets its Activated signals heard, should it bind the keys after all.
+  void finish(tl::expected<void, std::string> outcome) {
+    if (finished_) return;
+    finished_ = true;
+    if (timeout_source_ != 0) {
+      g_source_remove(timeout_source_);
+      timeout_source_ = 0;
+    }
+    if (!outcome) activated_.reset();
+    on_bound_(std::move(outcome));
+  }
+
+  GObjectPtr<GDBusConnection> connection_;
+  std::string unique_name_;
+  GlobalShortcut shortcut_;
+  ShortcutBound on_bound_;
+  ShortcutActivated on_activated_;
+  DBusSubscription response_;
+  DBusSubscription activated_;
+  std::string response_path_;
+  std::string session_token_;
+  std::string session_;
+  Step next_ = nullptr;
+  unsigned tokens_made_ = 0;
+  int timeout_seconds_ = 0;
+  guint timeout_source_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+void bind_portal_shortcut(const GlobalShortcut& shortcut, int timeout_seconds,
+                          ShortcutBound on_bound, ShortcutActivated on_activated) {
+  GUniquePtr<GError> error;
+  auto connection = GObjectPtr<GDBusConnection>::adopt(
+      g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, GErrorOut(error)));
+  if (!connection) return on_bound(tl::unexpected(error_text(error.get())));
+  // Bindings live as long as the program, as the keys they bind do.
+  static std::vector<std::unique_ptr<Binding>> bindings;
+  bindings.push_back(std::make_unique<Binding>(connection.get(), shortcut, std::move(on_bound),
+                                               std::move(on_activated)));
+  bindings.back()->start(timeout_seconds);
+}
+
+}  // namespace kestrow::host
