@@ -123,16 +123,18 @@ class Compositor:
 
 
 class WaylandLauncher(Launcher):
-    """Starts the program as a Wayland session's launcher does: WAYLAND_DISPLAY
-    set, no X display."""
+    """Starts the program as a Wayland session's launcher does: no X display,
+    WAYLAND_DISPLAY naming the compositor's socket in the session's runtime
+    folder (where the engine's page sandbox looks for it)."""
 
     def __init__(self, compositor: Compositor, home: UserHome, workdir: Path, default_server: str) -> None:
         super().__init__(compositor, home, workdir, default_server)
         self.compositor = compositor
 
     def environment(self, overrides: dict[str, str | None]) -> dict[str, str]:
-        return super().environment({"WAYLAND_DISPLAY": self.compositor.name, **WAYLAND_ENGINE_ENV,
-                                    **overrides})
+        return super().environment({"WAYLAND_DISPLAY": self.compositor.socket.name,
+                                    "XDG_RUNTIME_DIR": str(self.compositor.runtime_dir),
+                                    **WAYLAND_ENGINE_ENV, **overrides})
 
     def views(self, program) -> list[View]:
         return [view for view in self.compositor.toplevels() if view.pid == program.pid]
