@@ -28,12 +28,16 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import machine  # noqa: E402
 import report  # noqa: E402
+import startup_trace as trace  # noqa: E402
 from contenders import Contender, EventSender, chromium, find_chromium, floor, kestrow  # noqa: E402
-from page_server import GO, GO_GROWTH, VIEWER, BenchServer  # noqa: E402
+from page_server import CHECKPOINT, GO, GO_GROWTH, PAGES, VIEWER, BenchServer  # noqa: E402
 from session import Display, FreshHome, SessionBus  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]
 RUN_MARKER = "KESTROW_BENCH_RUN"
+
+
+DAY_KINDS = ("navigate", "notify", "badge")
 
 
 @dataclass(frozen=True)
@@ -45,6 +49,9 @@ class Settings:
     warmup_calls: int
     events: int
     viewers: int
+    day_steps: int
+    day_checkpoint_every: int
+    day_viewer_every: int
     quiet_threshold: float  # share of all CPUs busy that counts as idle
     quiet_timeout_s: float
     disturbed_cores: float  # other processes' CPU (in cores) that spoils a run
@@ -53,13 +60,15 @@ class Settings:
     # libraries with the contender's and so lower its PSS.
     foreign_engines_disturb: bool
     start_timeout_s: float = 60.0
+    # What the working day's steps do, in turn.
+    day_kinds: tuple[str, ...] = DAY_KINDS
 
 
-FULL = Settings(runs=7, settle_s=3.0, idle_s=10.0, bridge_calls=2000, warmup_calls=50, events=20,
-                viewers=200, quiet_threshold=0.15, quiet_timeout_s=120.0, disturbed_cores=0.25,
+FULL = Settings(runs=7, settle_s=3.0, idle_s=10.0, bridge_calls=2000, warmup_calls=50, events=50,
+                viewers=200, day_steps=3000, day_checkpoint_every=1000, day_viewer_every=50, quiet_threshold=0.15, quiet_timeout_s=120.0, disturbed_cores=0.25,
                 attempts=4, foreign_engines_disturb=True)
 SMOKE = Settings(runs=1, settle_s=0.5, idle_s=1.0, bridge_calls=100, warmup_calls=5, events=3,
-                 viewers=3, quiet_threshold=1.0, quiet_timeout_s=0.0, disturbed_cores=99.0,
+                 viewers=3, day_steps=30, day_checkpoint_every=10, day_viewer_every=15, quiet_threshold=1.0, quiet_timeout_s=0.0, disturbed_cores=99.0,
                  attempts=1, foreign_engines_disturb=False)
 
 
@@ -79,7 +88,7 @@ class Started:
     process of the run marked so that none outlives it."""
 
     def __init__(self, contender: Contender, server: BenchServer, display: Display, bus: SessionBus,
-                 home: FreshHome, logs: Path, tag: str) -> None:
+                 home: FreshHome, logs: Path, tag: str, trace_library: Path | None = None) -> None:
         launch = contender.launch(server.url, home.root)
         self.marker = f"{RUN_MARKER}={uuid.uuid4().hex}"
         env = {
@@ -95,6 +104,11 @@ class Started:
         }
         name, value = self.marker.split("=", 1)
         env[name] = value
+        self.trace_path = None
+        if trace_library is not None:
+            self.trace_path = logs / f"{tag}.trace"
+            env["LD_PRELOAD"] = str(trace_library)
+            env[trace.TRACE_VARIABLE] = str(self.trace_path)
         self.log_path = logs / f"{tag}.log"
         with open(self.log_path, "wb") as output:
             self.spawn_wall = time.time()
@@ -167,18 +181,77 @@ def report_of_kind(*kinds: str):
 
 
 def page_config(contender: Contender, settings: Settings, mode: str) -> dict:
+    checkpoints = list(range(settings.day_checkpoint_every, settings.day_steps + 1,
+                             settings.day_checkpoint_every)) if mode == "day" else []
     return {
         "mode": mode,
         "bridge": contender.bridge,
         "bridgeCalls": settings.bridge_calls,
         "warmupCalls": settings.warmup_calls,
         "viewers": settings.viewers,
+        "daySteps": settings.day_steps,
+        "dayViewerEvery": settings.day_viewer_every,
+        "dayKinds": list(settings.day_kinds),
+        "checkpoints": checkpoints,
     }
 
 
+def entry_name(contender: str, page: str) -> str:
+    """The results' name for a contender on a page: the demo page's keep the
+    contender's own name."""
+    return contender if page == "demo" else f"{contender}/{page}"
+
+
+class NotificationServer:
+    """python-dbusmock's notification daemon on a run's session bus, so that
+    the program's notifications are shown somewhere, as on a desktop."""
+
+    def __init__(self, bus: SessionBus, logs: Path, tag: str) -> None:
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
+            env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
+            stdin=subprocess.DEVNULL, stdout=open(logs / f"{tag}-notifications.log", "wb"),
+            stderr=subprocess.STDOUT, start_new_session=True,
+        )
+        from gi.repository import Gio
+
+        connection = Gio.DBusConnection.new_for_address_sync(
+            bus.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        try:
+            deadline = time.monotonic() + 15
+            while not self._has_owner(connection):
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    raise RunFailed("the notification daemon did not start")
+                time.sleep(0.05)
+        finally:
+            connection.close_sync(None)
+
+    @staticmethod
+    def _has_owner(connection) -> bool:
+        from gi.repository import Gio, GLib
+
+        reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "NameHasOwner", GLib.Variant("(s)", ("org.freedesktop.Notifications",)),
+                                     None, Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
+
+    def stop(self) -> None:
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
 class Bench:
-    def __init__(self, settings: Settings, workdir: Path, display: Display) -> None:
+    def __init__(self, settings: Settings, workdir: Path, display: Display,
+                 trace_library: Path | None = None, swagger_dir: Path | None = None) -> None:
         self.settings = settings
+        self.trace_library = trace_library
+        self.swagger_dir = swagger_dir
         self.workdir = workdir
         self.display = display
         self.logs = workdir / "logs"
@@ -200,13 +273,13 @@ class Bench:
         elapsed = after[0].at - before[0].at
         return max(0.0, machine.ticks_to_seconds(busy - own) / elapsed) if elapsed > 0 else 0.0
 
-    def run(self, contender: Contender, tag: str) -> dict:
-        """One measured start of `contender`: start-up, memory, idle CPU, the
-        bridge and events."""
+    def run(self, contender: Contender, tag: str, page: str = "demo") -> dict:
+        """One measured start of `contender` on `page`: start-up, memory, idle
+        CPU and, on the demo page, the bridge and events."""
         s = self.settings
         home = FreshHome(self.workdir)
         bus = SessionBus()
-        server = BenchServer(page_config(contender, s, "measure")).start()
+        server = BenchServer(page_config(contender, s, "measure"), page, self.swagger_dir).start()
         started = None
         result: dict = {"tag": tag}
         try:
@@ -216,7 +289,7 @@ class Bench:
                 result["busy_before"] = round(share, 3)
             fixed = [bus.pid]
             before = self._reading(fixed)
-            started = Started(contender, server, self.display, bus, home, self.logs, tag)
+            started = Started(contender, server, self.display, bus, home, self.logs, tag, self.trace_library)
 
             request = wait_for(started, lambda t: server.demo.wait_for_request("/", timeout=t),
                                s.start_timeout_s)
@@ -225,6 +298,8 @@ class Bench:
             result["load_seen_ms"] = (time.monotonic() - started.spawn_mono) * 1000
             result["load_ms"] = load["wall"] - started.spawn_wall * 1000
             result["cross_origin_isolated"] = load.get("crossOriginIsolated")
+            screen = wait_report(started, server, "bench-first-screen", s.start_timeout_s)
+            result["first_screen_ms"] = screen["wall"] - started.spawn_wall * 1000
 
             time.sleep(s.settle_s)
             samples = machine.sample_tree(started.pid)
@@ -244,11 +319,14 @@ class Bench:
             result["tree"] = tree_record(started.pid, samples, ticks_before, idle_ticks)
             result["other_cores_start"] = round(self._other_cores(before, after_idle), 3)
 
-            server.release(GO)
-            self._bridge(started, server, result)
-            self._events(contender, started, server, bus, result)
-            after_all = self._reading(fixed + machine.process_tree(started.pid))
-            result["other_cores_bridge"] = round(self._other_cores(after_idle, after_all), 3)
+            if page == "demo":
+                server.release(GO)
+                self._bridge(started, server, result)
+                self._events(contender, started, server, bus, result)
+                after_all = self._reading(fixed + machine.process_tree(started.pid))
+                result["other_cores_bridge"] = round(self._other_cores(after_idle, after_all), 3)
+            if started.trace_path is not None:
+                self._read_trace(started, result, request.received_at, load["wall"], screen["wall"])
         finally:
             if started is not None:
                 started.stop()
@@ -256,6 +334,22 @@ class Bench:
             bus.stop()
             home.remove()
         return result
+
+    @staticmethod
+    def _read_trace(started: Started, result: dict, request_mono: float, load_wall: float,
+                    screen_wall: float) -> None:
+        lines = trace.read(started.trace_path)
+        steps = trace.startup_steps(lines, started.pid, started.spawn_wall * 1000)
+        steps["first request"] = (request_mono - started.spawn_mono) * 1000
+        steps["load event"] = load_wall - started.spawn_wall * 1000
+        steps["first screenful"] = screen_wall - started.spawn_wall * 1000
+        result["trace_steps_ms"] = {step: round(steps[step], 2) for step in trace.ordered(steps)}
+        evaluated = trace.evaluations(lines, started.pid)
+        splits = [trace.split_event(sent, page, evaluated) for sent, page in result.get("event_moments", [])]
+        splits = [split for split in splits if split is not None]
+        if splits:
+            result["event_native_ms"] = report.percentile([split["native_ms"] for split in splits], 0.5)
+            result["event_engine_ms"] = report.percentile([split["engine_ms"] for split in splits], 0.5)
 
     def _bridge(self, started: Started, server: BenchServer, result: dict) -> None:
         bridge = wait_report(started, server, "bench-bridge", 300)
@@ -280,6 +374,7 @@ class Bench:
         sender = EventSender(contender, started.pid, bus.address)
         delays = []
         returns = []
+        moments = []
         try:
             trips = [sender.bus_round_trip_ms() for _ in range(10)]
             if trips[0] is not None:
@@ -294,11 +389,14 @@ class Bench:
                 event = wait_report(started, server, {"kind": "bench-event", "open": f"/tasks/{sequence}"},
                                     10, after=seen)
                 delays.append(event["wall"] - sent)
+                moments.append((sent, event["wall"]))
                 time.sleep(0.1)  # one event at a time, never queued behind another
         finally:
             sender.close()
         result["event_delays_ms"] = [round(delay, 3) for delay in delays]
+        result["event_moments"] = moments
         result["event_ms"] = report.percentile(delays, 0.5)
+        result["event_p99_ms"] = report.percentile(delays, 0.99)
         result["event_send_returned_ms"] = report.percentile(returns, 0.5)
 
     def growth(self, contender: Contender) -> dict:
@@ -367,6 +465,72 @@ class Bench:
             home.remove()
 
 
+    def day(self, contender: Contender) -> dict:
+        """A compressed working day on the demo page: PSS and processes after
+        load, at every checkpoint and at the end."""
+        s = self.settings
+        home = FreshHome(self.workdir)
+        bus = SessionBus()
+        config = page_config(contender, s, "day")
+        server = BenchServer(config).start()
+        tag = f"day-{contender.name}"
+        notifications = None
+        started = None
+
+        def sample(label: str, step: int, begun: float) -> dict:
+            time.sleep(s.settle_s)
+            tree = machine.sample_tree(started.pid)
+            kinds: dict[str, float] = {}
+            for process in tree:
+                kind = "UI process" if process.pid == started.pid else process.kind
+                kinds[kind] = kinds.get(kind, 0.0) + process.pss_kib / 1024
+            return {"at": label, "step": step, "elapsed_s": round(time.monotonic() - begun, 1),
+                    "pss_mib": sum(p.pss_kib for p in tree) / 1024,
+                    "anonymous_mib": sum(p.anonymous_kib for p in tree) / 1024,
+                    "processes": len(tree), "pss_by_kind_mib": kinds}
+
+        try:
+            notifications = NotificationServer(bus, self.logs, tag)
+            if s.quiet_timeout_s > 0:
+                machine.wait_until_quiet(s.quiet_threshold, s.quiet_timeout_s)
+            started = Started(contender, server, self.display, bus, home, self.logs, tag)
+            wait_report(started, server, "bench-load", s.start_timeout_s)
+            begun = time.monotonic()
+            samples = [sample("after load", 0, begun)]
+            server.release(GO)
+            for step in config["checkpoints"]:
+                path = f"{CHECKPOINT}{step}"
+                wait_for(started, lambda t, path=path: self._checkpoint_or_stop(server, path, t), 60 + step)
+                samples.append(sample(f"after {step:,} steps", step, begun))
+                server.release(path)
+            wait_report(started, server, report_of_kind("bench-day-done", "bench-day-stopped"), 120)
+            samples.append(sample("at the end", s.day_steps, begun))
+            first = next((x for x in samples if x["step"] == s.day_checkpoint_every), None)
+            last = samples[-1]
+            return {
+                "contender": contender.name,
+                "steps": s.day_steps,
+                "viewer_every": s.day_viewer_every,
+                "samples": samples,
+                "growth_percent": (last["pss_mib"] / first["pss_mib"] - 1) * 100 if first else None,
+            }
+        finally:
+            if started is not None:
+                started.stop()
+            if notifications is not None:
+                notifications.stop()
+            server.stop()
+            bus.stop()
+            home.remove()
+
+    @staticmethod
+    def _checkpoint_or_stop(server: BenchServer, path: str, timeout: float):
+        stopped = [r for r in server.demo.reports if r.get("kind") == "bench-day-stopped"]
+        if stopped:
+            raise RunFailed(f"the working day stopped at step {stopped[0].get('at')}: {stopped[0].get('reason')}")
+        return server.demo.wait_for_request(path, timeout=timeout)
+
+
 # The whole bench
 
 
@@ -382,8 +546,7 @@ def describe(tag: str, outcome: dict) -> str:
     return text + (" (disturbed)" if outcome["disturbed"] else "")
 
 
-def build_contenders(args: argparse.Namespace) -> tuple[list[Contender], list[str]]:
-    notes = []
+def available_contenders(args: argparse.Namespace) -> dict[str, Contender]:
     program = Path(args.program)
     floor_exe = Path(args.floor)
     # The program draws without accelerated compositing where the machine has
@@ -401,16 +564,42 @@ def build_contenders(args: argparse.Namespace) -> tuple[list[Contender], list[st
         "floor": floor(floor_exe, "floor", "bare GtkWindow + WebKitWebView, engine defaults", "", []),
         "floor-nocomp": floor(floor_exe, "floor-nocomp",
                               "bare window, hardware-acceleration-policy NEVER", "floor", ["--no-accel"]),
+        # The engine's page sandbox, which the program turns on, costs start-up
+        # time and processes of its own: this floor pays it too.
+        "floor-sandbox": floor(floor_exe, "floor-sandbox", "bare window with the engine's page sandbox, "
+                               "drawing as the program does", "floor-nocomp" if not gpu else "floor",
+                               ["--sandbox"] if gpu else ["--no-accel", "--sandbox"]),
     }
+    # The engine's memory settings tried on the program as built, through the
+    # trace library (see startup_trace.c): for choosing them by measurement.
+    library = floor_exe.with_name(trace.LIBRARY_NAME)
+    nocomp = "floor" if gpu else "floor-nocomp"
+    for name, description, variables in [
+        ("kestrow-document-viewer", "the cache model DOCUMENT_VIEWER",
+         {"KESTROW_BENCH_CACHE_MODEL": "document-viewer"}),
+        ("kestrow-document-browser", "the cache model DOCUMENT_BROWSER",
+         {"KESTROW_BENCH_CACHE_MODEL": "document-browser"}),
+        ("kestrow-web-browser", "the cache model WEB_BROWSER", {"KESTROW_BENCH_CACHE_MODEL": "web-browser"}),
+        ("kestrow-memory-limit", f"a web process memory limit of {args.memory_limit} MiB",
+         {"KESTROW_BENCH_MEMORY_LIMIT_MIB": str(args.memory_limit)}),
+    ]:
+        available[name] = kestrow(program, name, f"kestrow desktop with {description}", nocomp,
+                                  {"LD_PRELOAD": str(library), **variables})
     chromium_exe = find_chromium()
     if chromium_exe:
         available["chromium"] = chromium(chromium_exe, "floor")
+    return available
+
+
+def build_contenders(args: argparse.Namespace,
+                     available: dict[str, Contender]) -> tuple[list[Contender], list[str]]:
+    notes = []
     if args.contenders:
         wanted = args.contenders.split(",")
     elif args.smoke:
         wanted = ["kestrow", "floor", "floor-nocomp"]
     else:
-        wanted = ["kestrow", "kestrow-comp", "floor", "floor-nocomp", "chromium"]
+        wanted = ["kestrow", "kestrow-comp", "floor", "floor-nocomp", "floor-sandbox", "chromium"]
     chosen = []
     for name in wanted:
         if name == "chromium" and name not in available:
@@ -446,41 +635,54 @@ def machine_facts() -> dict:
     }
 
 
-def finish(results: dict, contenders: list[Contender]) -> None:
+def finish(results: dict) -> None:
     entries = results["contenders"]
     for entry in entries.values():
         entry["summary"] = {key: figure.as_json() for key, figure in report.summarise(entry["runs"]).items()}
         entry["breakdown"] = report.breakdown(entry["runs"])
         others = [run["other_cores_start"] for run in entry["runs"]]
         entry["other_cores_median"] = report.spread(others).median if others else None
-    for contender in contenders:
-        reference = entries.get(contender.reference)
+    for entry in entries.values():
+        reference = entries.get(entry["reference"])
         if reference is None:
             continue
-        for key, figure in entries[contender.name]["summary"].items():
+        for key, figure in entry["summary"].items():
             base = reference["summary"].get(key)
             if base and base["median"]:
                 figure["ratio"] = figure["median"] / base["median"]
-
-
-def smoke_problems(results: dict, contenders: list[Contender]) -> list[str]:
-    problems = []
-    for contender in contenders:
-        entry = results["contenders"][contender.name]
-        if not entry["runs"]:
-            problems.append(f"{contender.name}: no complete run ({'; '.join(entry['failures'])})")
+    for entry in entries.values():
+        sandboxed = entries.get(entry.get("sandboxed_reference", ""))
+        if sandboxed is None:
             continue
-        needed = ["first_request_ms", "load_ms", "pss_mib", "processes", "idle_cpu_ms"]
-        if contender.bridge != "none":
-            needed += ["bridge_p50_us", "bridge_p99_us"]
-        if contender.events != "none":
-            needed.append("event_ms")
-        missing = [key for key in needed if key not in entry["summary"]]
-        if missing:
-            problems.append(f"{contender.name}: no figure for {', '.join(missing)}")
+        for key, figure in entry["summary"].items():
+            base = sandboxed["summary"].get(key)
+            if base and base["median"]:
+                figure["ratio_sandboxed"] = figure["median"] / base["median"]
+
+
+def smoke_problems(results: dict, contenders: list[Contender], pages: list[str]) -> list[str]:
+    problems = []
+    for page in pages:
+        for contender in contenders:
+            name = entry_name(contender.name, page)
+            entry = results["contenders"][name]
+            if not entry["runs"]:
+                problems.append(f"{name}: no complete run ({'; '.join(entry['failures'])})")
+                continue
+            needed = ["first_request_ms", "load_ms", "first_screen_ms", "pss_mib", "processes", "idle_cpu_ms"]
+            if page == "demo" and contender.bridge != "none":
+                needed += ["bridge_p50_us", "bridge_p99_us"]
+            if page == "demo" and contender.events != "none":
+                needed.append("event_ms")
+            missing = [key for key in needed if key not in entry["summary"]]
+            if missing:
+                problems.append(f"{name}: no figure for {', '.join(missing)}")
     growth = results.get("growth")
     if growth is not None and "error" in growth:
         problems.append(f"growth: {growth['error']}")
+    for day in results.get("days", []):
+        if "error" in day:
+            problems.append(f"working day of {day['contender']}: {day['error']}")
     return problems
 
 
@@ -497,8 +699,24 @@ def main(argv: list[str] | None = None) -> int:
                         help="tries of a run that other processes disturbed before it is kept, flagged "
                         "(default 4)")
     parser.add_argument("--contenders", help="comma-separated: kestrow, kestrow-comp, kestrow-nocomp, "
-                        "floor, floor-nocomp, chromium")
+                        "kestrow-document-viewer, kestrow-document-browser, kestrow-web-browser, kestrow-memory-limit, "
+                        "floor, floor-nocomp, floor-sandbox, chromium")
     parser.add_argument("--no-growth", action="store_true", help="skip the viewer-window growth part")
+    parser.add_argument("--pages", help="comma-separated: demo (the stand-in application), swagger (Swagger UI, "
+                        "from --swagger-dir); default both, demo with --smoke")
+    parser.add_argument("--swagger-dir", help="npm's swagger-ui-dist folder (scripts/bench installs it)")
+    parser.add_argument("--day", help="comma-separated contenders for the working day (default kestrow; "
+                        "'none' skips it)")
+    parser.add_argument("--day-steps", type=int, help="steps of the working day (default 3000; 30 with --smoke)")
+    parser.add_argument("--day-kinds", help=f"comma-separated, what the day's steps do in turn (default "
+                        f"{','.join(DAY_KINDS)})")
+    parser.add_argument("--day-viewer-every", type=int,
+                        help="a viewer window every this many steps of the day (default 50; 0 for none)")
+    parser.add_argument("--memory-limit", type=int, default=400,
+                        help="the web process memory limit (MiB) of the kestrow-memory-limit contender")
+    parser.add_argument("--trace", action="store_true",
+                        help="preload the start-up trace into every start and report its steps "
+                        "(adds a little to every start: compare traced runs with traced runs)")
     parser.add_argument("--program", required=True, help="the kestrow-desktop executable")
     parser.add_argument("--floor", required=True, help="the bench-floor executable")
     parser.add_argument("--output", required=True, help="where to write the JSON results")
@@ -506,29 +724,62 @@ def main(argv: list[str] | None = None) -> int:
     args = parser.parse_args(argv)
 
     settings = SMOKE if args.smoke else FULL
-    overrides = {"runs": args.runs, "quiet_timeout_s": args.quiet_timeout, "attempts": args.attempts}
+    overrides = {"runs": args.runs, "quiet_timeout_s": args.quiet_timeout, "attempts": args.attempts,
+                 "day_steps": args.day_steps, "day_viewer_every": args.day_viewer_every,
+                 "day_kinds": tuple(args.day_kinds.split(",")) if args.day_kinds else None}
+    if args.day_steps:
+        overrides["day_checkpoint_every"] = max(1, args.day_steps // 3)
     settings = Settings(**{**asdict(settings), **{k: v for k, v in overrides.items() if v is not None}})
-    contenders, notes = build_contenders(args)
+    available = available_contenders(args)
+    contenders, notes = build_contenders(args, available)
+    pages = (args.pages.split(",") if args.pages else ["demo"] if args.smoke else list(PAGES))
+    unknown = [page for page in pages if page not in PAGES]
+    if unknown:
+        raise SystemExit(f"unknown page {', '.join(unknown)}; known: {', '.join(PAGES)}")
+    if "swagger" in pages and not (args.swagger_dir and Path(args.swagger_dir, "swagger-ui-bundle.js").is_file()):
+        raise SystemExit("the swagger page needs --swagger-dir with npm's swagger-ui-dist (scripts/bench installs it)")
+    day_names = [] if args.day == "none" else (args.day.split(",") if args.day else ["kestrow"])
+    day_contenders = []
+    for name in day_names:
+        if name not in available:
+            raise SystemExit(f"unknown contender for the working day: {name!r}")
+        day_contenders.append(available[name])
+    trace_library = Path(args.floor).with_name(trace.LIBRARY_NAME) if args.trace else None
+    if trace_library is not None and not trace_library.is_file():
+        raise SystemExit(f"{trace_library} does not exist (scripts/bench builds it)")
+    output = Path(args.output)
+    previous = None
+    if output.is_file():
+        try:
+            previous = json.loads(output.read_text(encoding="utf-8"))
+        except ValueError:
+            previous = None
 
     workdir = Path(tempfile.mkdtemp(prefix="kestrow-bench-"))
     results: dict = {
         "meta": {**machine_facts(), "mode": "smoke" if args.smoke else "full", "settings": asdict(settings)},
-        "contenders": {c.name: {"description": c.description, "reference": c.reference, "runs": [],
-                                "discarded": [], "failures": []} for c in contenders},
+        "contenders": {entry_name(c.name, page): {
+            "description": c.description + ("" if page == "demo" else f", on the {page} page"),
+            "reference": entry_name(c.reference, page) if c.reference else "", "page": page,
+            # The program as built is also compared with the floor that
+            # draws the same way and runs its pages in the same sandbox.
+            "sandboxed_reference": entry_name("floor-sandbox", page) if c.name == "kestrow" else "",
+            "runs": [], "discarded": [], "failures": []} for page in pages for c in contenders},
         "notes": notes,
     }
     display = Display(workdir)
-    bench = Bench(settings, workdir, display)
+    bench = Bench(settings, workdir, display, trace_library, Path(args.swagger_dir) if args.swagger_dir else None)
     failed = False
     try:
         # A B A B ...: a drift of the machine over time touches every contender alike.
         for iteration in range(1, settings.runs + 1):
-            for contender in contenders:
-                entry = results["contenders"][contender.name]
+            for page, contender in [(page, contender) for page in pages for contender in contenders]:
+                name = entry_name(contender.name, page)
+                entry = results["contenders"][name]
                 for attempt in range(1, settings.attempts + 1):
-                    tag = f"{contender.name}-{iteration}-{attempt}"
+                    tag = f"{name.replace('/', '-')}-{iteration}-{attempt}"
                     try:
-                        outcome = bench.run(contender, tag)
+                        outcome = bench.run(contender, tag, page)
                     except (RunFailed, TimeoutError, OSError) as error:
                         entry["failures"].append(f"{tag}: {error}")
                         log(f"{tag}: failed: {error}")
@@ -550,22 +801,32 @@ def main(argv: list[str] | None = None) -> int:
             except (RunFailed, TimeoutError, OSError) as error:
                 results["growth"] = {"error": str(error)}
                 failed = True
+        results["days"] = []
+        for contender in day_contenders:
+            try:
+                results["days"].append(bench.day(contender))
+            except (RunFailed, TimeoutError, OSError) as error:
+                results["days"].append({"contender": contender.name, "error": str(error)})
+                failed = True
     finally:
         display.stop()
 
-    finish(results, contenders)
-    output = Path(args.output)
+    finish(results)
     output.parent.mkdir(parents=True, exist_ok=True)
     output.write_text(json.dumps(results, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
 
-    print(report.format_table(results))
+    print(report.format_table(results, previous))
     print(report.format_quality(results))
     growth = results.get("growth")
     if growth:
         print(report.format_growth(growth))
+    for day in results.get("days", []):
+        print(report.format_day(day))
+    if args.trace:
+        print(report.format_trace(results))
     print(f"\nResults: {output}")
 
-    problems = smoke_problems(results, contenders)
+    problems = smoke_problems(results, contenders, pages)
     for problem in problems:
         log(f"problem: {problem}")
     if args.keep or failed or problems:

@@ -3,10 +3,12 @@
 // as kestrow desktop. The bench starts it on the same page as the program and
 // reads the same figures from it.
 //
-// Usage: bench-floor [--no-accel] URL
+// Usage: bench-floor [--no-accel] [--sandbox] URL
 //
 //   --no-accel   sets WebKitSettings:hardware-acceleration-policy to NEVER
 //                (the engine paints without its GL compositor)
+//   --sandbox    runs the page processes in the engine's sandbox (bubblewrap),
+//                as kestrow desktop does
 //
 // Two tiny extras give the raw costs the program's bridge and events are
 // compared with:
@@ -77,19 +79,23 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
 
   bool no_accel = false;
+  bool sandbox = false;
   const char* url = nullptr;
   for (int index = 1; index < argc; ++index) {
     if (std::strcmp(argv[index], "--no-accel") == 0)
       no_accel = true;
+    else if (std::strcmp(argv[index], "--sandbox") == 0)
+      sandbox = true;
     else
       url = argv[index];
   }
   if (!url) {
-    std::fputs("usage: bench-floor [--no-accel] URL\n", stderr);
+    std::fputs("usage: bench-floor [--no-accel] [--sandbox] URL\n", stderr);
     return 2;
   }
 
   WebKitWebContext* context = webkit_web_context_get_default();
+  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, bench_scheme, answer_bench_request, nullptr,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -28,16 +28,63 @@ ISOLATION_HEADERS = {
 
 GO = "/__bench/go"
 GO_GROWTH = "/__bench/go-growth"
+# The working day's page waits here after every thousand steps (the number
+# follows) until the bench has measured.
+CHECKPOINT = "/__bench/checkpoint/"
 # Under /files/, which the program shows in a viewer window of its own; other
 # pages of the server would be routed into the main window's page instead.
 VIEWER = "/files/__bench/viewer"
 
 
-class BenchServer:
-    """Serves the bench page at "/" with `config` (see page/bench.js) inline."""
+# The pages a run can load: the stand-in web application (50 KB, written
+# here), or a real single-page application nobody here wrote, Swagger UI
+# (a 1.8 MB React bundle from npm) showing a generated API.
+PAGES = ("demo", "swagger")
 
-    def __init__(self, config: dict) -> None:
+
+def generated_api(operations: int = 400) -> dict:
+    """An OpenAPI 3 document of `operations` operations over a few dozen
+    resources, each with parameters and a response schema, so Swagger UI has
+    a long page of real work to draw."""
+    paths: dict = {}
+    methods = ("get", "post", "put", "delete")
+    resources = max(1, operations // len(methods))
+    for index in range(resources):
+        tag = f"resource{index // 10:02d}"
+        operation = {}
+        for method in methods:
+            operation[method] = {
+                "tags": [tag],
+                "summary": f"{method.upper()} item {index} of {tag}",
+                "operationId": f"{method}Item{index}",
+                "parameters": [
+                    {"name": "id", "in": "path", "required": True, "schema": {"type": "integer"}},
+                    {"name": "expand", "in": "query", "schema": {"type": "string", "enum": ["all", "none"]}},
+                ],
+                "responses": {"200": {"description": "the item", "content": {"application/json": {
+                    "schema": {"$ref": "#/components/schemas/Item"}}}}},
+            }
+        paths[f"/items{index}/{{id}}"] = operation
+    return {
+        "openapi": "3.0.3",
+        "info": {"title": "Bench API", "version": "1.0.0"},
+        "paths": paths,
+        "components": {"schemas": {"Item": {"type": "object", "properties": {
+            "id": {"type": "integer"}, "name": {"type": "string"}, "due": {"type": "string", "format": "date"},
+            "tags": {"type": "array", "items": {"type": "string"}}}}}},
+    }
+
+
+class BenchServer:
+    """Serves the bench page at "/" with `config` (see page/bench.js) inline:
+    the stand-in web application, or with `page="swagger"` Swagger UI from
+    `swagger_dir` (npm's swagger-ui-dist) with the first-screenful probe
+    (page/heavy.js)."""
+
+    def __init__(self, config: dict, page: str = "demo", swagger_dir: Path | None = None) -> None:
         self.config = {**config, "viewerPath": VIEWER}
+        self.page = page
+        self.swagger_dir = swagger_dir
         self.demo = DemoServer()
 
     def start(self) -> "BenchServer":
@@ -60,7 +107,25 @@ class BenchServer:
             body=(PAGE_DIR / "viewer.html").read_bytes(),
         )
         demo.route("/__bench/viewer-loaded", self._viewer_loaded)
+        for step in self.config.get("checkpoints", []):
+            demo.hold(f"{CHECKPOINT}{step}")
+            demo.route(f"{CHECKPOINT}{step}", status=204)
+        if self.page == "swagger":
+            self._serve_swagger(demo)
         return self
+
+    def _serve_swagger(self, demo: DemoServer) -> None:
+        if self.swagger_dir is None:
+            raise ValueError("the swagger page needs swagger-ui-dist")
+        types = {".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8"}
+        for name in ("swagger-ui-bundle.js", "swagger-ui.css"):
+            demo.route(f"/__swagger/{name}", headers={"Content-Type": types[Path(name).suffix],
+                                                      **ISOLATION_HEADERS},
+                       body=(self.swagger_dir / name).read_bytes())
+        demo.route("/__bench/heavy.js", headers={"Content-Type": "text/javascript; charset=utf-8"},
+                   body=(PAGE_DIR / "heavy.js").read_bytes())
+        demo.route("/__bench/api.json", headers={"Content-Type": "application/json"},
+                   body=json.dumps(generated_api()).encode())
 
     def stop(self) -> None:
         self.demo.stop()
@@ -73,6 +138,9 @@ class BenchServer:
         self.demo.release(path)
 
     def _index(self, _request: Request) -> Response:
+        if self.page == "swagger":
+            page = (PAGE_DIR / "swagger.html").read_text(encoding="utf-8")
+            return Response(200, {"Content-Type": "text/html; charset=utf-8", **ISOLATION_HEADERS}, page)
         page = (REPO / "demo" / "index.html").read_text(encoding="utf-8")
         injected = (
             f"<script>window.__benchConfig = {json.dumps(self.config)};</script>\n"

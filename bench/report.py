@@ -11,6 +11,7 @@ from dataclasses import dataclass
 FIGURES = [
     ("first_request_ms", "spawn → first request for the page", "ms", 0),
     ("load_ms", "spawn → page load event", "ms", 0),
+    ("first_screen_ms", "spawn → first screenful drawn", "ms", 0),
     ("pss_mib", "PSS of the process tree at load + {settle_s:g} s", "MiB", 1),
     ("private_mib", "private memory (USS) of the process tree at load + {settle_s:g} s", "MiB", 1),
     ("anonymous_mib", "anonymous memory of the process tree at load + {settle_s:g} s", "MiB", 1),
@@ -20,6 +21,9 @@ FIGURES = [
     ("bridge_p50_us", "bridge round trip p50", "µs", 0),
     ("bridge_p99_us", "bridge round trip p99", "µs", 0),
     ("event_ms", "native → page event delivery (median)", "ms", 2),
+    ("event_p99_ms", "native → page event delivery (p99 of a run)", "ms", 2),
+    ("event_native_ms", "event: send → the program hands the page its script (median, traced runs)", "ms", 2),
+    ("event_engine_ms", "event: script handed over → the page's handler (median, traced runs)", "ms", 2),
 ]
 
 
@@ -81,12 +85,25 @@ def _number(value: float, digits: int) -> str:
     return f"{value:,.{digits}f}"
 
 
-def format_table(results: dict) -> str:
+def _previous_median(previous: dict | None, name: str, key: str) -> float | None:
+    if not previous:
+        return None
+    figure = previous.get("contenders", {}).get(name, {}).get("summary", {}).get(key)
+    return figure.get("median") if figure else None
+
+
+def format_table(results: dict, previous: dict | None = None) -> str:
+    """The figures, with the median of the previous run of the bench (the
+    results file it replaces) beside each."""
     contenders = results["contenders"]
     names = [name for name in contenders if contenders[name]["summary"]]
     width = max([len(name) for name in names] + [10])
     lines = []
-    header = f"  {'':{width}}  {'median':>10}  {'min':>10}  {'max':>10}  {'ratio':>8}  to"
+    if previous:
+        lines.append(f"'before' is the median of the previous results ({previous.get('meta', {}).get('date', '?')})")
+        lines.append("")
+    header = (f"  {'':{width}}  {'median':>10}  {'min':>10}  {'max':>10}  {'ratio':>8}  {'sandbox':>8}  "
+              f"{'before':>10}  to")
     for key, label, unit, digits in FIGURES:
         rows = []
         for name in names:
@@ -96,10 +113,14 @@ def format_table(results: dict) -> str:
             ratio = figure.get("ratio")
             ratio_text = f"{ratio:.2f}×" if ratio is not None else ""
             reference = contenders[name].get("reference") if ratio is not None else ""
+            sandboxed = figure.get("ratio_sandboxed")
+            sandboxed_text = f"{sandboxed:.2f}×" if sandboxed is not None else ""
+            before = _previous_median(previous, name, key)
+            before_text = _number(before, digits) if before is not None else ""
             rows.append(
                 f"  {name:{width}}  {_number(figure['median'], digits):>10}  "
                 f"{_number(figure['min'], digits):>10}  {_number(figure['max'], digits):>10}  "
-                f"{ratio_text:>8}  {reference or ''}"
+                f"{ratio_text:>8}  {sandboxed_text:>8}  {before_text:>10}  {reference or ''}"
             )
         if rows:
             lines.append(label.format(**results["meta"]["settings"]) + (f" ({unit})" if unit else ""))
@@ -156,3 +177,45 @@ def format_growth(growth: dict) -> str:
         f"{growth['viewers']} ({growth['processes_after_all']} processes): "
         f"{growth['growth_mib']:+.1f} MiB, {growth['growth_per_window_kib']:+.0f} KiB per window."
     )
+
+
+def format_day(day: dict) -> str:
+    if "error" in day:
+        return f"Working day of {day['contender']}: failed: {day['error']}"
+    lines = [f"Working day of {day['contender']}: {day['steps']:,} steps (in-app navigations, notifications and "
+             f"badge updates in turn, a viewer window every {day['viewer_every']})"]
+    for sample in day["samples"]:
+        lines.append(f"  {sample['at']:22} {sample['pss_mib']:7.1f} MiB PSS {sample['anonymous_mib']:7.1f} MiB anon "
+                     f"{sample['processes']:3} processes  ({sample['elapsed_s']:.0f} s)  "
+                     + ", ".join(f"{kind} {mib:.1f}" for kind, mib in sorted(sample.get("pss_by_kind_mib", {}).items())))
+    growth = day.get("growth_percent")
+    if growth is not None:
+        lines.append(f"  PSS from the first checkpoint to the end: {growth:+.1f} %")
+    return "\n".join(lines)
+
+
+def format_trace(results: dict) -> str:
+    """Median milliseconds from spawn to each step of the start-up trace, one
+    column per contender."""
+    import startup_trace as trace
+
+    columns = {}
+    for name, entry in results["contenders"].items():
+        runs = [run["trace_steps_ms"] for run in entry["runs"] if "trace_steps_ms" in run]
+        if runs:
+            steps = {step for run in runs for step in run}
+            columns[name] = {step: statistics.median(run[step] for run in runs if step in run) for step in steps}
+    if not columns:
+        return "Start-up trace: no traced run"
+    every = {}
+    for column in columns.values():
+        for step, value in column.items():
+            every.setdefault(step, value)
+    width = max(len(name) for name in columns) + 2
+    lines = ["Start-up trace: median ms from spawn to each step (first time seen)",
+             f"  {'':30}" + "".join(f"{name:>{width}}" for name in columns)]
+    for step in trace.ordered(every):
+        cells = "".join(f"{columns[name][step]:>{width}.1f}" if step in columns[name] else f"{'':>{width}}"
+                        for name in columns)
+        lines.append(f"  {step:30}{cells}")
+    return "\n".join(lines)

@@ -66,6 +66,10 @@
     return durations;
   }
 
+  // Listens as soon as the page starts, so the bench's handler is the first
+  // to hear an event: the stand-in application's own handler (which opens
+  // the task and redraws the page, several milliseconds of the page's work)
+  // runs after it, and the figure is the program's delivery alone.
   async function listenForEvents() {
     const received = (payload) => {
       const wall = wallNow();
@@ -92,26 +96,34 @@
     return handle.closed;
   }
 
-  // Opens and closes viewer windows from the page, as the web application
-  // would; pauses after the first one so the bench can measure.
+  // One viewer window opened from the page, as the web application would,
+  // and closed again once it loaded; `opened` runs in between.
+  async function openAndCloseViewer(i, opened = async () => {}) {
+    const handle = window.open(`${config.viewerPath}?i=${i}`, "_blank");
+    await opened(handle);
+    const loaded = await fetch(`/__bench/viewer-loaded?i=${i}`).then(
+      (response) => response.ok,
+      () => false,
+    );
+    if (!loaded) return { loaded, closed: null };
+    if (!handle) {
+      await sleep(300); // the viewer closes itself when it has no opener
+      return { loaded, closed: null };
+    }
+    handle.close();
+    return { loaded, closed: await waitUntilClosed(handle, 5000) };
+  }
+
+  // Opens and closes viewer windows; pauses after the first one so the bench
+  // can measure.
   async function growth() {
     for (let i = 1; i <= config.viewers; i++) {
-      const handle = window.open(`${config.viewerPath}?i=${i}`, "_blank");
-      if (i === 1) await report("bench-viewer-opened", { handle: handle !== null });
-      const loaded = await fetch(`/__bench/viewer-loaded?i=${i}`).then(
-        (response) => response.ok,
-        () => false,
+      const { loaded, closed } = await openAndCloseViewer(i, (handle) =>
+        i === 1 ? report("bench-viewer-opened", { handle: handle !== null }) : undefined,
       );
       if (!loaded) {
         await report("bench-growth-stopped", { at: i, reason: "the viewer window did not load" });
         return;
-      }
-      let closed = null;
-      if (handle) {
-        handle.close();
-        closed = await waitUntilClosed(handle, 5000);
-      } else {
-        await sleep(300);  // the viewer closes itself when it has no opener
       }
       if (i === 1) {
         await report("bench-growth-first", { closed });
@@ -121,10 +133,62 @@
     await report("bench-growth-done", { count: config.viewers });
   }
 
+  // An in-app navigation, as a click on one of the application's links.
+  function navigate(step) {
+    const link = document.createElement("a");
+    link.href = `/tasks/${(step % 40) + 1}`;
+    link.dataset.route = "";
+    document.body.append(link);
+    link.click();
+    link.remove();
+    return new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+
+  // A day of use, compressed: in-app navigations, notifications and badge
+  // updates in turn, a viewer window opened and closed every so often; waits
+  // at every checkpoint until the bench has measured.
+  async function workingDay() {
+    const checkpoints = new Set(config.checkpoints);
+    const desktop = window.kestrowDesktop;
+    const kinds = config.dayKinds;
+    for (let step = 1; step <= config.daySteps; step++) {
+      try {
+        switch (kinds[step % kinds.length]) {
+          case "navigate":
+            await navigate(step);
+            break;
+          case "notify":
+            await desktop.invoke("notify", {
+              title: `Due soon (${step})`,
+              body: "Prepare the demo for Friday",
+              path: `/tasks/${(step % 40) + 1}`,
+              notification: `due-${step}`,
+            });
+            break;
+          case "badge":
+            await desktop.invoke("set_badge", { count: step % 100 });
+            break;
+          default:
+            throw new Error(`no step ${kinds[step % kinds.length]}`);
+        }
+        if (config.viewerEvery && step % config.viewerEvery === 0) {
+          const { loaded } = await openAndCloseViewer(`day-${step}`);
+          if (!loaded) throw new Error("the viewer window did not load");
+        }
+      } catch (error) {
+        await report("bench-day-stopped", { at: step, reason: String(error) });
+        return;
+      }
+      if (checkpoints.has(step)) await fetch(`/__bench/checkpoint/${step}`);
+    }
+    await report("bench-day-done", { steps: config.daySteps });
+  }
+
   async function afterLoad() {
     // Held by the server until the bench has measured memory and idle CPU.
     await fetch("/__bench/go");
     if (config.mode === "growth") return growth();
+    if (config.mode === "day") return workingDay();
 
     const call = bridgeCall();
     if (call) {
@@ -143,15 +207,20 @@
     }
 
     try {
-      const listening = await listenForEvents();
-      await report("bench-events-ready", { listening });
+      await report("bench-events-ready", { listening: await listening });
     } catch (error) {
       await report("bench-events-ready", { listening: false, error: String(error) });
     }
   }
 
+  const listening = config.mode === "measure" ? listenForEvents() : Promise.resolve(false);
+
   addEventListener("load", () => {
     const wall = wallNow();
+    // The first screenful: two frames drawn after the load event.
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => report("bench-first-screen", { wall: wallNow() })),
+    );
     report("bench-load", { wall, crossOriginIsolated: self.crossOriginIsolated }).then(afterLoad);
   });
 })();
