@@ -8,8 +8,10 @@
 // The steps are the calls a shell on this engine makes on its way to its
 // first page (GTK's start, the web context and its data manager, the user
 // scripts, the first window, the first request) plus the processes the
-// engine starts and every script the program hands a page, so that the
-// bench can place an event's delivery between the native call and the page.
+// engine starts, the program's own HTTP requests and every script the
+// program hands a page, so that the bench can place an event's delivery
+// between the native call and the page. Only the process it is preloaded
+// into is traced.
 // The program itself knows nothing of it.
 //
 // Two more variables let the bench try the engine's memory settings on the
@@ -30,6 +32,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <X11/Xlib.h>
+#include <curl/curl.h>
 
 static int trace_fd = -1;
 // Set while the engine builds its web context: what GTK does then (the engine
@@ -60,6 +63,9 @@ static void step(const char* format, ...) {
 }
 
 __attribute__((constructor)) static void open_trace(void) {
+  // Only the contender's own process: the engine's processes would load
+  // GTK and WebKit with it (even the sandbox's bwrap), and be measured so.
+  unsetenv("LD_PRELOAD");
   const char* path = getenv("KESTROW_BENCH_TRACE");
   if (!path || !*path) return;
   trace_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -218,6 +224,20 @@ int XGrabKey(Display* display, int keycode, unsigned int modifiers, Window grab_
   ONCE("hotkey-grab");
   return REAL(XGrabKey)(display, keycode, modifiers, grab_window, owner_events, pointer_mode,
                         keyboard_mode);
+}
+
+// The program's own network requests (its update check), which share the
+// machine with the page's start.
+CURLcode curl_easy_perform(CURL* handle) {
+  step("each http-request-begin");
+  CURLcode code = REAL(curl_easy_perform)(handle);
+  step("each http-request-end");
+  return code;
+}
+
+void gtk_window_present_with_time(GtkWindow* window, guint32 timestamp) {
+  ONCE("window-presented");
+  REAL(gtk_window_present_with_time)(window, timestamp);
 }
 
 void webkit_web_view_evaluate_javascript(WebKitWebView* web_view, const char* script,

@@ -15,7 +15,8 @@ STEP_ORDER = [
     "process-start", "gtk-init-begin", "gtk-init-end", "application-run", "web-context-begin",
     "memory-limit-set", "cache-model-set", "engine-window-created", "engine-window-mapped", "web-context-end",
     "sandbox-enabled", "user-script-added",
-    "menu-installed", "window-created", "load-uri", "first-window-mapped", "hotkey-grab",
+    "menu-installed", "window-created", "load-uri", "first-window-mapped", "window-presented", "hotkey-grab",
+    "http-request-begin", "http-request-end",
     "spawn WebKitNetworkProcess", "spawn WebKitWebProcess", "spawn bwrap", "spawn xdg-dbus-proxy",
     "first request", "load event", "first screenful",
 ]

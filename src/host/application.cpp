@@ -27,6 +27,10 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_
       "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
   auto context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
+  // One web application all day: a moderate memory cache, and the disk cache
+  // that makes the next start quick. The engine's default, the browser's
+  // large memory cache, kept growing through a day of use (bench/README.md).
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   // Without a cookie file the web application's sign-in would end with
   // every run.
   std::filesystem::path cookies = web_data / "cookies.sqlite";

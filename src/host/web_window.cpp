@@ -433,9 +433,9 @@ bool WebWindow::set_background(Rgba colour) {
   return true;
 }
 
-void WebWindow::enable_swipe_gestures() {
+void WebWindow::set_swipe_gestures(bool on) {
   webkit_settings_set_enable_back_forward_navigation_gestures(
-      webkit_web_view_get_settings(web_view_.get()), TRUE);
+      webkit_web_view_get_settings(web_view_.get()), on ? TRUE : FALSE);
 }
 
 bool WebWindow::theme_is_dark() const {

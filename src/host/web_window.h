@@ -162,7 +162,7 @@ class WebWindow {
   // Sets the colour behind the page on the window and, only when that worked,
   // on the web view, so nothing flashes before the page paints.
   bool set_background(Rgba colour);
-  void enable_swipe_gestures();
+  void set_swipe_gestures(bool on);
   // Whether the window's theme is dark (its background is closer to black).
   bool theme_is_dark() const;
 

@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "app/configuration.h"
+#include "app/swipe_navigation.h"
 #include "app/zoom_ladder.h"
+#include "host/pointer_devices.h"
 #include "program/desktop.h"
 #include "program/open_at_login.h"
 #include "program/web_window_builder.h"
@@ -29,6 +31,16 @@ void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhas
   }
 }
 
+// Swipe navigation follows the pointing devices: on while a touchpad or a
+// touchscreen is there, off without one.
+void follow_swipe_devices(Desktop& desktop, host::WebWindow& window) {
+  window.set_swipe_gestures(swipe_navigation_wanted(host::pointer_kinds()));
+  host::watch_pointer_devices(*desktop.app, [&desktop] {
+    if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
+      main->set_swipe_gestures(swipe_navigation_wanted(host::pointer_kinds()));
+  });
+}
+
 }  // namespace
 
 tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
@@ -48,7 +60,7 @@ tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
   if (!built) return built;
   host::WebWindow& window = **built;
 
-  window.enable_swipe_gestures();
+  follow_swipe_devices(desktop, window);
   window.set_background(window.theme_is_dark() ? dark_background : light_background);
   double zoom;
   {

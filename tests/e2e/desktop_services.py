@@ -50,6 +50,20 @@ def name_owner(name: str) -> str:
 # Notifications
 
 
+def stop_bus_service(process: subprocess.Popen, log, name: str, what: str) -> None:
+    """Ends a stand-in service started on the test's session bus and waits
+    until its bus name is free again, so the next test can take it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    log.close()
+    wait_until(lambda: not bus_name_has_owner(name), 15, f"{what} to leave the bus")
+
+
 @dataclass(frozen=True)
 class Notification:
     """One Notify call the daemon received, and the id it answered with."""
@@ -79,15 +93,7 @@ class NotificationDaemon:
             raise RuntimeError(f"the notification daemon exited; see {workdir / 'notification-daemon.log'}")
 
     def stop(self) -> None:
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self._log.close()
-        wait_until(lambda: not bus_name_has_owner(NOTIFICATIONS), 15, "the notification daemon to leave the bus")
+        stop_bus_service(self.process, self._log, NOTIFICATIONS, "the notification daemon")
 
     def notifications(self) -> list[Notification]:
         """Every notification shown so far, oldest first."""

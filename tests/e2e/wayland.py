@@ -23,6 +23,7 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+from desktop_services import stop_bus_service  # noqa: E402
 from harness import Launcher, UserHome, bus_name_has_owner, run_tool, wait_until  # noqa: E402
 
 PORTAL = "org.freedesktop.portal.Desktop"
@@ -204,12 +205,4 @@ class PortalDouble:
         _call(PORTAL_PATH, DOUBLE_INTERFACE, "Activate", GLib.Variant("(ss)", (shortcut_id, token)), None)
 
     def stop(self) -> None:
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self._log.close()
-        wait_until(lambda: not bus_name_has_owner(PORTAL), 15, "the portal double to leave the bus")
+        stop_bus_service(self.process, self._log, PORTAL, "the portal double")
