@@ -582,6 +582,7 @@ def available_contenders(args: argparse.Namespace) -> dict[str, Contender]:
         ("kestrow-web-browser", "the cache model WEB_BROWSER", {"KESTROW_BENCH_CACHE_MODEL": "web-browser"}),
         ("kestrow-memory-limit", f"a web process memory limit of {args.memory_limit} MiB",
          {"KESTROW_BENCH_MEMORY_LIMIT_MIB": str(args.memory_limit)}),
+        ("kestrow-swipe", "swipe navigation on, as with a touchpad", {"KESTROW_BENCH_SWIPE": "on"}),
     ]:
         available[name] = kestrow(program, name, f"kestrow desktop with {description}", nocomp,
                                   {"LD_PRELOAD": str(library), **variables})
@@ -660,7 +661,7 @@ def finish(results: dict) -> None:
                 figure["ratio_sandboxed"] = figure["median"] / base["median"]
 
 
-def smoke_problems(results: dict, contenders: list[Contender], pages: list[str]) -> list[str]:
+def smoke_problems(results: dict, contenders: list[Contender], pages: list[str], traced: bool) -> list[str]:
     problems = []
     for page in pages:
         for contender in contenders:
@@ -677,6 +678,8 @@ def smoke_problems(results: dict, contenders: list[Contender], pages: list[str])
             missing = [key for key in needed if key not in entry["summary"]]
             if missing:
                 problems.append(f"{name}: no figure for {', '.join(missing)}")
+            if traced and not all(run.get("trace_steps_ms", {}).get("load-uri") for run in entry["runs"]):
+                problems.append(f"{name}: the start-up trace saw no first load")
     growth = results.get("growth")
     if growth is not None and "error" in growth:
         problems.append(f"growth: {growth['error']}")
@@ -700,6 +703,7 @@ def main(argv: list[str] | None = None) -> int:
                         "(default 4)")
     parser.add_argument("--contenders", help="comma-separated: kestrow, kestrow-comp, kestrow-nocomp, "
                         "kestrow-document-viewer, kestrow-document-browser, kestrow-web-browser, kestrow-memory-limit, "
+                        "kestrow-swipe, "
                         "floor, floor-nocomp, floor-sandbox, chromium")
     parser.add_argument("--no-growth", action="store_true", help="skip the viewer-window growth part")
     parser.add_argument("--pages", help="comma-separated: demo (the stand-in application), swagger (Swagger UI, "
@@ -826,7 +830,7 @@ def main(argv: list[str] | None = None) -> int:
         print(report.format_trace(results))
     print(f"\nResults: {output}")
 
-    problems = smoke_problems(results, contenders, pages)
+    problems = smoke_problems(results, contenders, pages, args.trace)
     for problem in problems:
         log(f"problem: {problem}")
     if args.keep or failed or problems:

@@ -14,11 +14,12 @@
 // into is traced.
 // The program itself knows nothing of it.
 //
-// Two more variables let the bench try the engine's memory settings on the
-// program without rebuilding it: KESTROW_BENCH_CACHE_MODEL (document-viewer,
+// More variables let the bench try the engine's settings on the program
+// without rebuilding it: KESTROW_BENCH_CACHE_MODEL (document-viewer,
 // document-browser or web-browser) replaces the cache model the program
-// chooses, and KESTROW_BENCH_MEMORY_LIMIT_MIB gives the web context the web
-// processes' memory limit (WebKitMemoryPressureSettings).
+// chooses, KESTROW_BENCH_MEMORY_LIMIT_MIB gives the web context the web
+// processes' memory limit (WebKitMemoryPressureSettings), and
+// KESTROW_BENCH_SWIPE=on keeps swipe navigation on.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -224,6 +225,15 @@ int XGrabKey(Display* display, int keycode, unsigned int modifiers, Window grab_
   ONCE("hotkey-grab");
   return REAL(XGrabKey)(display, keycode, modifiers, grab_window, owner_events, pointer_mode,
                         keyboard_mode);
+}
+
+// KESTROW_BENCH_SWIPE=on keeps the back-and-forward swipe gestures on
+// whatever the program decides, as on a desktop with a touchpad.
+void webkit_settings_set_enable_back_forward_navigation_gestures(WebKitSettings* settings,
+                                                                 gboolean enabled) {
+  const char* swipe = getenv("KESTROW_BENCH_SWIPE");
+  if (swipe && strcmp(swipe, "on") == 0) enabled = TRUE;
+  REAL(webkit_settings_set_enable_back_forward_navigation_gestures)(settings, enabled);
 }
 
 // The program's own network requests (its update check), which share the
