@@ -344,6 +344,9 @@ class Bench:
         steps["load event"] = load_wall - started.spawn_wall * 1000
         steps["first screenful"] = screen_wall - started.spawn_wall * 1000
         result["trace_steps_ms"] = {step: round(steps[step], 2) for step in trace.ordered(steps)}
+        handler_us = trace.busiest_scheme_handler_mean(lines, started.pid)
+        if handler_us is not None:
+            result["bridge_handler_us"] = handler_us
         evaluated = trace.evaluations(lines, started.pid)
         splits = [trace.split_event(sent, page, evaluated) for sent, page in result.get("event_moments", [])]
         splits = [split for split in splits if split is not None]

@@ -20,6 +20,7 @@ FIGURES = [
     ("idle_cpu_ms", "CPU time of the tree in the {idle_s:g} s of idle that follow", "ms", 0),
     ("bridge_p50_us", "bridge round trip p50", "µs", 0),
     ("bridge_p99_us", "bridge round trip p99", "µs", 0),
+    ("bridge_handler_us", "bridge: time in the native scheme handler (mean, traced runs)", "µs", 1),
     ("event_ms", "native → page event delivery (median)", "ms", 2),
     ("event_p99_ms", "native → page event delivery (p99 of a run)", "ms", 2),
     ("event_native_ms", "event: send → the program hands the page its script (median, traced runs)", "ms", 2),

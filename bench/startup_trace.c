@@ -10,7 +10,8 @@
 // scripts, the first window, the first request) plus the processes the
 // engine starts, the program's own HTTP requests and every script the
 // program hands a page, so that the bench can place an event's delivery
-// between the native call and the page. Only the process it is preloaded
+// between the native call and the page, and the mean time of the custom-
+// scheme handlers (the command bridge's). Only the process it is preloaded
 // into is traced.
 // The program itself knows nothing of it.
 //
@@ -225,6 +226,38 @@ int XGrabKey(Display* display, int keycode, unsigned int modifiers, Window grab_
   ONCE("hotkey-grab");
   return REAL(XGrabKey)(display, keycode, modifiers, grab_window, owner_events, pointer_mode,
                         keyboard_mode);
+}
+
+// The time the program's custom-scheme handlers take (the command bridge's,
+// or the floor's constant one), as a running mean every hundred calls.
+typedef struct {
+  WebKitURISchemeRequestCallback handler;
+  gpointer data;
+  double total_us;
+  long calls;
+} TimedScheme;
+
+static void timed_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  TimedScheme* timed = data;
+  double before = wall_ms();
+  timed->handler(request, timed->data);
+  timed->total_us += (wall_ms() - before) * 1000.0;
+  if (++timed->calls % 100 == 0)
+    step("each scheme-handler-mean %s %ld %.2f", webkit_uri_scheme_request_get_scheme(request),
+         timed->calls, timed->total_us / (double)timed->calls);
+}
+
+void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gchar* scheme,
+                                            WebKitURISchemeRequestCallback handler,
+                                            gpointer data, GDestroyNotify destroy) {
+  TimedScheme* timed = g_new0(TimedScheme, 1);
+  timed->handler = handler;
+  timed->data = data;
+  // The program's own data and its destroy notify stay with the program; the
+  // small record lives as long as the process.
+  REAL(webkit_web_context_register_uri_scheme)(context, scheme, timed_scheme_request, timed,
+                                               NULL);
+  (void)destroy;
 }
 
 // KESTROW_BENCH_SWIPE=on keeps the back-and-forward swipe gestures on

@@ -65,7 +65,7 @@ def startup_steps(lines: list[Line], root_pid: int, spawn_wall_ms: float) -> dic
         name = _name(line.step)
         if name == "process-start" and line.pid != root_pid:
             continue
-        if name == "evaluate-javascript":
+        if name in ("evaluate-javascript", "scheme-handler-mean"):
             continue
         steps.setdefault(name, line.wall_ms - spawn_wall_ms)
     return steps
@@ -88,3 +88,16 @@ def split_event(sent_ms: float, page_ms: float, evaluated: list[float]) -> dict 
 def ordered(steps: dict[str, float]) -> list[str]:
     known = [step for step in STEP_ORDER if step in steps]
     return known + sorted((step for step in steps if step not in STEP_ORDER), key=lambda step: steps[step])
+
+
+def busiest_scheme_handler_mean(lines: list[Line], root_pid: int) -> float | None:
+    """The last running mean (µs) of the custom-scheme handler that was called
+    most: the bridge's, during the bench's round trips."""
+    latest: dict[str, tuple[int, float]] = {}
+    for line in lines:
+        parts = line.step.split(" ")
+        if line.pid == root_pid and _name(line.step) == "scheme-handler-mean" and len(parts) == 5:
+            latest[parts[2]] = (int(parts[3]), float(parts[4]))
+    if not latest:
+        return None
+    return max(latest.values())[1]
