@@ -31,7 +31,7 @@ import report  # noqa: E402
 import startup_trace as trace  # noqa: E402
 from contenders import Contender, EventSender, chromium, find_chromium, floor, kestrow  # noqa: E402
 from page_server import CHECKPOINT, GO, GO_GROWTH, PAGES, VIEWER, BenchServer  # noqa: E402
-from session import Display, FreshHome, SessionBus  # noqa: E402
+from session import Display, FreshHome, SessionBus, stop_process_group  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[1]
 RUN_MARKER = "KESTROW_BENCH_RUN"
@@ -163,13 +163,17 @@ def wait_report(started: Started, server: BenchServer, predicate, timeout: float
         started, lambda t: server.demo.wait_for_report(predicate, timeout=t, after=after), timeout)
 
 
+def role_of(sample: machine.ProcessSample, root: int) -> str:
+    """What a process of the tree is: the contender's own or a helper by kind."""
+    return "UI process" if sample.pid == root else sample.kind
+
+
 def tree_record(root: int, samples: list[machine.ProcessSample], startup_ticks: dict[int, int],
                 idle_ticks: dict[int, int]) -> list[dict]:
     records = []
     for sample in samples:
-        role = "UI process" if sample.pid == root else sample.kind
         record = asdict(sample)
-        record["role"] = role
+        record["role"] = role_of(sample, root)
         record["startup_cpu_ms"] = machine.ticks_to_seconds(startup_ticks.get(sample.pid, 0)) * 1000
         record["idle_cpu_ms"] = machine.ticks_to_seconds(idle_ticks.get(sample.pid, 0)) * 1000
         records.append(record)
@@ -237,13 +241,7 @@ class NotificationServer:
         return reply.unpack()[0]
 
     def stop(self) -> None:
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process_group(self.process)
 
 
 class Bench:
@@ -485,8 +483,8 @@ class Bench:
             tree = machine.sample_tree(started.pid)
             kinds: dict[str, float] = {}
             for process in tree:
-                kind = "UI process" if process.pid == started.pid else process.kind
-                kinds[kind] = kinds.get(kind, 0.0) + process.pss_kib / 1024
+                role = role_of(process, started.pid)
+                kinds[role] = kinds.get(role, 0.0) + process.pss_kib / 1024
             return {"at": label, "step": step, "elapsed_s": round(time.monotonic() - begun, 1),
                     "pss_mib": sum(p.pss_kib for p in tree) / 1024,
                     "anonymous_mib": sum(p.anonymous_kib for p in tree) / 1024,
@@ -646,22 +644,17 @@ def finish(results: dict) -> None:
         entry["breakdown"] = report.breakdown(entry["runs"])
         others = [run["other_cores_start"] for run in entry["runs"]]
         entry["other_cores_median"] = report.spread(others).median if others else None
-    for entry in entries.values():
-        reference = entries.get(entry["reference"])
-        if reference is None:
-            continue
-        for key, figure in entry["summary"].items():
-            base = reference["summary"].get(key)
-            if base and base["median"]:
-                figure["ratio"] = figure["median"] / base["median"]
-    for entry in entries.values():
-        sandboxed = entries.get(entry.get("sandboxed_reference", ""))
-        if sandboxed is None:
-            continue
-        for key, figure in entry["summary"].items():
-            base = sandboxed["summary"].get(key)
-            if base and base["median"]:
-                figure["ratio_sandboxed"] = figure["median"] / base["median"]
+    # Each entry's figures divided by its reference's, and by the sandboxed
+    # floor's where it has one.
+    for reference_field, ratio_field in (("reference", "ratio"), ("sandboxed_reference", "ratio_sandboxed")):
+        for entry in entries.values():
+            reference = entries.get(entry.get(reference_field, ""))
+            if reference is None:
+                continue
+            for key, figure in entry["summary"].items():
+                base = reference["summary"].get(key)
+                if base and base["median"]:
+                    figure[ratio_field] = figure["median"] / base["median"]
 
 
 def smoke_problems(results: dict, contenders: list[Contender], pages: list[str], traced: bool) -> list[str]:

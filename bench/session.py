@@ -13,7 +13,8 @@ import time
 from pathlib import Path
 
 
-def _stop(process: subprocess.Popen, grace: float = 5.0) -> None:
+def stop_process_group(process: subprocess.Popen, grace: float = 5.0) -> None:
+    """Ends a process started in a session of its own, and all it started."""
     if process.poll() is not None:
         return
     os.killpg(process.pid, signal.SIGTERM)
@@ -71,8 +72,8 @@ class Display:
         return [self.xvfb.pid, self.openbox.pid]
 
     def stop(self) -> None:
-        _stop(self.openbox)
-        _stop(self.xvfb)
+        stop_process_group(self.openbox)
+        stop_process_group(self.xvfb)
 
 
 class SessionBus:
@@ -95,7 +96,7 @@ class SessionBus:
         return self.process.pid
 
     def stop(self) -> None:
-        _stop(self.process)
+        stop_process_group(self.process)
 
 
 class FreshHome:

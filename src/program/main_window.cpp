@@ -33,12 +33,13 @@ void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhas
 
 // Swipe navigation follows the pointing devices: on while a touchpad or a
 // touchscreen is there, off without one.
-void follow_swipe_devices(Desktop& desktop, host::WebWindow& window) {
-  window.set_swipe_gestures(swipe_navigation_wanted(host::pointer_kinds()));
-  host::watch_pointer_devices(*desktop.app, [&desktop] {
+void follow_swipe_devices(Desktop& desktop) {
+  auto follow = [&desktop] {
     if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
       main->set_swipe_gestures(swipe_navigation_wanted(host::pointer_kinds()));
-  });
+  };
+  follow();
+  host::watch_pointer_devices(*desktop.app, follow);
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
   if (!built) return built;
   host::WebWindow& window = **built;
 
-  follow_swipe_devices(desktop, window);
+  follow_swipe_devices(desktop);
   window.set_background(window.theme_is_dark() ? dark_background : light_background);
   double zoom;
   {
