@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "host/gobject_ptr.h"
+#include "update/update_address.h"
 
 namespace kestrow::host {
 
@@ -59,6 +60,12 @@ struct Exchange {
   std::size_t limit = 0;
   std::string body;
   bool too_large = false;
+  std::stop_token stop;
+
+  // libcurl calls this at least once a second, even while nothing arrives.
+  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+    return static_cast<Exchange*>(self)->stop.stop_requested() ? 1 : 0;
+  }
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept {
     auto& exchange = *static_cast<Exchange*>(self);
@@ -92,6 +99,7 @@ tl::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
   initialise_curl_once();
   const Clock::time_point deadline = Clock::now() + request.timeout;
   std::string url = request.url;
+  if (auto allowed = check_update_address(url); !allowed) return failure(allowed.error());
 
   for (int redirects = 0;; ++redirects) {
     const auto remaining =
@@ -103,7 +111,8 @@ tl::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
     CurlHandle handle(curl_easy_init());
     if (!handle) return failure("the HTTP client could not start");
     CURL* curl = handle.get();
-    Exchange exchange{.limit = request.body_limit, .body = {}, .too_large = false};
+    Exchange exchange{
+        .limit = request.body_limit, .body = {}, .too_large = false, .stop = request.stop};
     char detail[CURL_ERROR_SIZE] = {};
     CurlList headers(
         curl_slist_append(nullptr, ("Accept: " + std::string(request.accept)).c_str()));
@@ -126,6 +135,9 @@ tl::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Exchange::on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
     // A declared length past the limit is refused before the body comes.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit));
 
@@ -134,6 +146,7 @@ tl::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
       return tl::unexpected(HttpFailure{.body_too_large = true,
                                         .text = "the reply from " + url + " is larger than " +
                                                 std::to_string(request.body_limit) + " bytes"});
+    if (code == CURLE_ABORTED_BY_CALLBACK) return failure("the request was stopped: " + url);
     if (code != CURLE_OK) return failure(curl_text(code, detail));
 
     long status = 0;
@@ -145,10 +158,9 @@ tl::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
     if (redirects >= request.redirect_limit)
       return failure("more than " + std::to_string(request.redirect_limit) + " redirects from " +
                      request.url);
-    const std::string_view next(location);
-    if (!next.starts_with("http://") && !next.starts_with("https://"))
-      return failure("a redirect to an address that is not http or https: " + std::string(next));
-    url = std::string(next);
+    if (auto allowed = check_update_address(location, url); !allowed)
+      return failure(allowed.error());
+    url = location;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <tl/expected.hpp>
 
@@ -24,6 +25,9 @@ struct HttpRequest {
   // A body larger than this is refused as it arrives.
   std::size_t body_limit = 0;
   int redirect_limit = 10;
+  // Asked to stop (the program is ending), the request ends within about a
+  // second, as a failure.
+  std::stop_token stop;
 };
 
 struct HttpResponse {
@@ -39,7 +43,9 @@ struct HttpFailure {
 };
 
 // Any final status is a response; redirects (301, 302, 303, 307, 308) are
-// followed to http and https addresses only.
+// followed. The first address and every redirect's must be ones the updater
+// may ask (update/update_address.h: https, or plain http on this machine and
+// never after https); any other is a failure.
 tl::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request);
 
 }  // namespace kestrow::host

@@ -30,8 +30,20 @@ void free_work(gpointer data) noexcept {
 }  // namespace
 
 void run_on_main_thread(std::function<void()> work) {
-  auto owned = std::make_unique<Work>(std::move(work));
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &run_work, owned.release(), &free_work);
+  if (g_main_context_is_owner(nullptr)) {
+    Work now = std::move(work);
+    run_work(&now);
+    return;
+  }
+  // Always queued from other threads: g_main_context_invoke would run the
+  // work right there, on the worker, whenever no thread holds the main
+  // context, as when the program ends and its windows go.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, &run_work, std::make_unique<Work>(std::move(work)).release(),
+                        &free_work);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
 }  // namespace kestrow::host

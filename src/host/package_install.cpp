@@ -61,6 +61,36 @@ tl::expected<void, UpdateError> flush_to_disk(const std::filesystem::path& folde
   return {};
 }
 
+// The folder's record, when it is a plain file of a sensible size; it is read
+// without following a link, which could name any file.
+std::optional<std::string> read_record(const std::filesystem::path& folder) {
+  constexpr std::size_t record_limit = 64 * 1024;
+  const std::filesystem::path path = folder / folder_record_name;
+  FileDescriptor handle(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  struct stat status {};
+  if (handle.get() < 0 || ::fstat(handle.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::size_t>(status.st_size) > record_limit)
+    return std::nullopt;
+  std::string text(static_cast<std::size_t>(status.st_size), '\0');
+  std::size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t got = ::read(handle.get(), text.data() + length, text.size() - length);
+    if (got <= 0) return std::nullopt;
+    length += static_cast<std::size_t>(got);
+  }
+  return text;
+}
+
+// Whether `folder` is one an install of the program made, by its record.
+tl::expected<void, std::string> check_own_folder(const std::filesystem::path& folder) {
+  std::vector<std::string> entries;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    entries.push_back(entry.path().filename().string());
+  if (error) return tl::unexpected("can't be read: " + error.message());
+  return check_own_application_folder(entries, read_record(folder));
+}
+
 }  // namespace
 
 tl::expected<std::filesystem::path, UpdateError> replaceable_application_folder(
@@ -69,14 +99,8 @@ tl::expected<std::filesystem::path, UpdateError> replaceable_application_folder(
   if (!folder)
     return tl::unexpected(location_error("the program does not run from a folder of its own (" +
                                          executable_in_folder() + " in it)"));
-  std::vector<std::string> entries;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(*folder, error))
-    entries.push_back(entry.path().filename().string());
-  if (error) return tl::unexpected(file_system_error(error.value(), "reading " + folder->string()));
-  if (!is_own_application_folder(entries))
-    return tl::unexpected(
-        location_error(folder->string() + " holds more than the program, so it is not replaced"));
+  if (auto own = check_own_folder(*folder); !own)
+    return tl::unexpected(location_error(folder->string() + " " + own.error()));
   return *folder;
 }
 
@@ -99,6 +123,9 @@ tl::expected<void, UpdateError> install_package(const std::filesystem::path& fol
 
   if (auto unpacked_package = unpack_package(package, staging.path()); !unpacked_package)
     return tl::unexpected(unpacked_package.error());
+  // What goes in must be a folder the next update can replace in turn.
+  if (auto own = check_own_folder(staging.path()); !own)
+    return tl::unexpected(other_error("the package's folder " + own.error()));
   // The new folder is open to whoever could open the old one.
   if (::chmod(staging.path().c_str(), installed.st_mode & 07777) != 0)
     return system_failure("setting the permissions of " + staging.path().string());
@@ -122,6 +149,8 @@ tl::expected<void, UpdateError> install_package(const std::filesystem::path& fol
 }
 
 void remove_update_leftovers(const std::filesystem::path& folder) {
+  // Only a folder of the program's own has leftovers of its updates beside it.
+  if (!check_own_folder(folder)) return;
   const std::string name = folder.filename().string();
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path(), error)) {

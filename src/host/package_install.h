@@ -18,17 +18,19 @@ namespace kestrow::host {
 
 // The folder an update would replace, from the executable resolved when the
 // program started: an error of class `location` when the program does not
-// run from an application folder of its own.
+// run from an application folder of its own, one whose record names exactly
+// what it holds.
 tl::expected<std::filesystem::path, UpdateError> replaceable_application_folder(
     const std::optional<std::filesystem::path>& executable);
 
-// Replaces `folder` with the package's folder. The package must have been
-// verified: these are the bytes unpacked.
+// Replaces `folder` with the package's folder, which must carry its own
+// record. The package must have been verified: these are the bytes unpacked.
 tl::expected<void, UpdateError> install_package(const std::filesystem::path& folder,
                                                 std::span<const std::byte> package);
 
-// Removes the folders an interrupted update left beside `folder`. Call at
-// start-up, before any update can begin.
+// Removes the folders an interrupted update left beside `folder`, when it
+// is a folder of the program's own. Call at start-up, before any update can
+// begin.
 void remove_update_leftovers(const std::filesystem::path& folder);
 
 }  // namespace kestrow::host

@@ -11,6 +11,8 @@
 
 #include "app/shell.h"
 #include "host/application.h"
+#include "host/timeout.h"
+#include "host/worker_threads.h"
 #include "web/grants.h"
 
 namespace kestrow {
@@ -25,6 +27,11 @@ struct Desktop {
   // Which pages may call which commands: the built-in grants, and the
   // server's, added by setup before the first window exists.
   std::vector<Grant> grants = built_in_grants();
+  // Shows the unreachable page when the first load hasn't started in time.
+  host::Timeout first_load_watch;
+  // Last, so that it goes first: every worker has ended before anything it
+  // uses goes (run() stops them as soon as the event loop ends).
+  host::WorkerThreads workers;
 };
 
 // The shared state. It exists before any window or command can ask for it;

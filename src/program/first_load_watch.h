@@ -4,9 +4,9 @@ namespace kestrow {
 
 struct Desktop;
 
-// Watches the main window's first load from a thread of its own: when no page
-// has begun to load 6 seconds after start, the main window shows the page that
-// says the server isn't answering and keeps retrying. Runs once.
+// Watches the main window's first load: when no page of the server has begun
+// to load 6 seconds after start, the main window shows the page that says the
+// server isn't answering and keeps retrying. Runs once, on the main thread.
 void watch_first_load(Desktop& desktop);
 
 }  // namespace kestrow

@@ -23,7 +23,11 @@ void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhas
   Shell& state = shell(desktop);
   switch (phase) {
     case host::LoadPhase::started:
-      state.main_load_started = true;
+      // Only the server's own page: the engine commits a page of its own
+      // for a load it refuses (a port it never contacts), which is no sign
+      // that the server answered.
+      if (auto page = url::parse(window.uri()); page && page->origin() == state.server_url.origin())
+        state.main_load_started = true;
       break;
     case host::LoadPhase::finished:
       window.evaluate_script(fullscreen_attribute_script(state.main_fullscreen));

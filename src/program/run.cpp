@@ -44,7 +44,9 @@ int run(int argc, char** argv) {
     return 1;
   }
   desktop.app = std::move(*app);
-  return desktop.app->run(argc, argv);
+  const int status = desktop.app->run(argc, argv);
+  desktop.workers.stop();
+  return status;
 }
 
 void bring_main_forward(Desktop& desktop, const std::optional<std::string>& activation_token) {

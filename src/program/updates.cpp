@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 #include "app/build_settings.h"
 #include "app/configuration.h"
@@ -17,6 +16,7 @@
 #include "host/main_thread.h"
 #include "host/message_dialog.h"
 #include "host/package_install.h"
+#include "host/worker_threads.h"
 #include "program/desktop.h"
 #include "program/run.h"
 #include "update/application_folder.h"
@@ -52,36 +52,39 @@ UpdateStep advance_record(Updates& updates, const UpdateEvent& event) {
   return std::move(transition.step);
 }
 
-// Runs `work` on the main thread and waits here, on a worker, for its result.
+// Runs `work` on the main thread and waits here, on a worker, for its
+// result: nothing when the program ends first.
 template <typename Result>
-Result on_main_thread_and_wait(std::function<Result()> work) {
-  auto slot = std::make_shared<std::promise<Result>>();
-  std::future<Result> result = slot->get_future();
-  host::run_on_main_thread([work = std::move(work), slot] { slot->set_value(work()); });
-  return result.get();
+std::optional<Result> on_main_thread_and_wait(std::function<Result()> work,
+                                              std::stop_token stop) {
+  auto result = std::make_shared<host::Handover<Result>>();
+  host::run_on_main_thread([work = std::move(work), result] { result->give(work()); });
+  return result->take(stop);
 }
 
 // Shows `dialog` attached to the main window, which comes forward first, and
-// waits for the answer: true for the first button.
-bool ask_in_main_window(Desktop& desktop, const MessageDialog& dialog) {
-  auto slot = std::make_shared<std::promise<bool>>();
-  std::future<bool> answer = slot->get_future();
-  host::run_on_main_thread([&desktop, dialog, slot] {
+// waits for the answer: true for the first button; nothing when the program
+// ends first.
+std::optional<bool> ask_in_main_window(Desktop& desktop, const MessageDialog& dialog,
+                                       std::stop_token stop) {
+  auto answer = std::make_shared<host::Handover<bool>>();
+  host::run_on_main_thread([&desktop, dialog, answer] {
     bring_main_forward(desktop);
     host::show_message_dialog(desktop.app->window(configuration::main_window_label), dialog,
-                              [slot](bool first) { slot->set_value(first); });
+                              [answer](bool first) { answer->give(first); });
   });
-  return answer.get();
+  return answer->take(stop);
 }
 
 // Asks the update server whether there is something newer; `offer` gets it.
-UpdateEvent check_update_server(std::optional<UpdateOffer>& offer) {
+UpdateEvent check_update_server(std::optional<UpdateOffer>& offer, std::stop_token stop) {
   auto reply = host::http_get({.url = std::string(configuration::update_endpoint),
                                .accept = update_settings::manifest_accept,
                                .timeout = update_settings::manifest_timeout,
                                .stall_limit = update_settings::stall_limit,
                                .body_limit = update_settings::manifest_size_limit,
-                               .redirect_limit = update_settings::redirect_limit});
+                               .redirect_limit = update_settings::redirect_limit,
+                               .stop = stop});
   tl::expected<std::optional<UpdateOffer>, UpdateError> found =
       reply ? read_check_reply(reply->status, reply->body, configuration::version)
             : tl::unexpected(transfer_error(reply.error().body_too_large, reply.error().text));
@@ -94,87 +97,106 @@ UpdateEvent check_update_server(std::optional<UpdateOffer>& offer) {
   return NewerVersion{offer->version};
 }
 
-// Downloads, verifies and installs the offer, then restarts into it; returns
-// only when something failed.
-UpdateError install_and_restart(Desktop& desktop, const Updates& updates,
-                                const UpdateOffer& offer) {
+// Downloads, verifies and installs the offer in place of the program.
+tl::expected<void, UpdateError> install_offer(const Updates& updates, const UpdateOffer& offer,
+                                              std::stop_token stop) {
   auto folder = host::replaceable_application_folder(updates.executable);
-  if (!folder) return folder.error();
-  // A build without a key can verify nothing, so it installs nothing; that
-  // is known before anything is downloaded.
-  if (auto key = read_public_key(configuration::update_public_key); !key)
-    return other_error(key.error());
+  if (!folder) return tl::unexpected(folder.error());
 
   auto reply = host::http_get({.url = offer.package.url,
                                .accept = update_settings::package_accept,
                                .timeout = update_settings::download_timeout,
                                .stall_limit = update_settings::stall_limit,
                                .body_limit = update_settings::package_size_limit,
-                               .redirect_limit = update_settings::redirect_limit});
-  if (!reply) return transfer_error(reply.error().body_too_large, reply.error().text);
-  if (reply->status < 200 || reply->status > 299) return download_status_error(reply->status);
+                               .redirect_limit = update_settings::redirect_limit,
+                               .stop = stop});
+  if (!reply)
+    return tl::unexpected(transfer_error(reply.error().body_too_large, reply.error().text));
+  if (reply->status < 200 || reply->status > 299)
+    return tl::unexpected(download_status_error(reply->status));
 
   // These bytes, held since they arrived, are the ones verified and unpacked.
   const std::span<const std::byte> package = std::as_bytes(std::span(reply->body));
   if (auto verified = verify_package(configuration::update_public_key, offer.package.signature,
                                      package, offer.version);
       !verified)
-    return other_error(verified.error());
-  if (auto installed = host::install_package(*folder, package); !installed)
-    return installed.error();
+    return tl::unexpected(other_error(verified.error()));
+  // Ending now would leave nobody to restart into the new version.
+  if (stop.stop_requested()) return tl::unexpected(other_error("the program is ending"));
+  return host::install_package(*folder, package);
+}
 
+// Downloads, verifies and installs the offer, then restarts into it; returns
+// only when something failed (or the program is ending), with the event
+// that says what.
+UpdateEvent install_and_restart(Desktop& desktop, const Updates& updates, const UpdateOffer& offer,
+                                std::stop_token stop) {
+  auto installed = install_offer(updates, offer, stop);
+  if (!installed) {
+    std::fprintf(stderr, "kestrow: installing update %s: %s\n", offer.version.c_str(),
+                 installed.error().text.c_str());
+    return InstallFailed{offer.version, installed.error().failure_class};
+  }
   auto restarted = on_main_thread_and_wait<tl::expected<void, std::string>>(
-      [&desktop] { return desktop.app->restart(); });
-  return other_error("the new version is installed, but the program could not restart: " +
-                     restarted.error());
+      [&desktop] { return desktop.app->restart(); }, stop);
+  if (restarted)
+    std::fprintf(stderr, "kestrow: installing update %s: it is installed, but the program could "
+                 "not restart: %s\n", offer.version.c_str(), restarted->error().c_str());
+  return RestartFailed{offer.version};
 }
 
 // One whole check: the updater's rules decide each step, this carries it out.
-UpdateOutcome check_for_updates(Desktop& desktop, Updates& updates, bool interactive) {
+// Nothing when the program ends before the check does.
+std::optional<UpdateOutcome> check_for_updates(Desktop& desktop, Updates& updates,
+                                               bool interactive, std::stop_token stop) {
   UpdateEvent event = CheckRequested{interactive};
   std::optional<UpdateOffer> offer;
   for (;;) {
     const UpdateStep step = advance_record(updates, event);
+    if (stop.stop_requested()) return std::nullopt;
     if (step.bring_main_forward)
       host::run_on_main_thread([&desktop] { bring_main_forward(desktop); });
-    const bool answer = step.dialog && ask_in_main_window(desktop, *step.dialog);
+    std::optional<bool> answer = false;
+    if (step.dialog) answer = ask_in_main_window(desktop, *step.dialog, stop);
+    if (!answer) return std::nullopt;
     switch (step.next) {
       case UpdateNext::end:
         return step.outcome.value_or(UpdateOutcome::failed);
       case UpdateNext::fetch_manifest:
-        event = check_update_server(offer);
+        event = check_update_server(offer, stop);
         break;
       case UpdateNext::answer_offer:
-        event = OfferAnswered{answer};
+        event = OfferAnswered{*answer};
         break;
-      case UpdateNext::install: {
-        const UpdateError error = install_and_restart(desktop, updates, *offer);
-        std::fprintf(stderr, "kestrow: installing update %s: %s\n", offer->version.c_str(),
-                     error.text.c_str());
-        event = InstallFailed{offer->version, error.failure_class};
+      case UpdateNext::install:
+        event = install_and_restart(desktop, updates, *offer, stop);
         break;
-      }
     }
   }
 }
 
-// Runs a check on a thread of its own and hands its outcome to `done` there.
-// A check that fails unexpectedly leaves the record idle, so later checks
-// are not answered "busy" for ever, and counts as failed.
-void start_check(Desktop& desktop, std::shared_ptr<Updates> updates, bool interactive,
-                 Outcome done) {
-  std::thread([&desktop, updates = std::move(updates), interactive, done = std::move(done)] {
-    UpdateOutcome outcome = UpdateOutcome::failed;
+// Runs a check on a worker thread and hands its outcome to `done` there,
+// unless the program ends first. A check that fails unexpectedly leaves the
+// record idle, so later checks are not answered "busy" for ever, and counts
+// as failed.
+void start_check(Desktop& desktop, bool interactive, Outcome done) {
+  desktop.workers.start([&desktop, interactive,
+                         done = std::move(done)](std::stop_token stop) mutable {
+    Updates& updates = *desktop.updates;
+    std::optional<UpdateOutcome> outcome = UpdateOutcome::failed;
     try {
-      outcome = check_for_updates(desktop, *updates, interactive);
+      outcome = check_for_updates(desktop, updates, interactive, stop);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "kestrow: update check: %s\n", error.what());
-      std::lock_guard guard(updates->lock);
-      updates->state.phase = UpdatePhase::idle;
-      updates->state.version.clear();
+      std::lock_guard guard(updates.lock);
+      updates.state.phase = UpdatePhase::idle;
+      updates.state.version.clear();
     }
-    if (done) done(outcome);
-  }).detach();
+    if (outcome && done) return done(*outcome);
+    // What `done` holds (a page's call) belongs to the main thread, and goes
+    // there; the program is ending, so it is simply never answered.
+    if (done) host::run_on_main_thread([done = std::move(done)] {});
+  });
 }
 
 }  // namespace
@@ -183,6 +205,8 @@ std::shared_ptr<Updates> make_updates(const Desktop& desktop) {
   auto updates = std::make_shared<Updates>();
   updates->executable = desktop.app->executable();
   if (auto website = url::parse(build::website)) updates->website_host = website->hostname();
+  // A build without a key can verify nothing, so it installs nothing.
+  updates->state.installs_updates = read_public_key(configuration::update_public_key).has_value();
   return updates;
 }
 
@@ -190,22 +214,21 @@ void start_automatic_update_checks(Desktop& desktop) {
   if (desktop.app->executable())
     if (auto folder = application_folder_of(*desktop.app->executable()))
       host::remove_update_leftovers(*folder);
-  // The thread only starts checks and sleeps; it ends with the process.
-  std::thread([&desktop, updates = desktop.updates] {
-    for (;;) {
-      start_check(desktop, updates, /*interactive=*/false, nullptr);
-      std::this_thread::sleep_for(update_settings::check_interval);
-    }
-  }).detach();
+  if (!desktop.updates->state.installs_updates) return;
+  // The thread only starts checks and sleeps.
+  desktop.workers.start([&desktop](std::stop_token stop) {
+    do start_check(desktop, /*interactive=*/false, nullptr);
+    while (host::sleep_unless_stopped(update_settings::check_interval, stop));
+  });
 }
 
 void check_for_updates_from_menu(Desktop& desktop) {
-  start_check(desktop, desktop.updates, /*interactive=*/true, nullptr);
+  start_check(desktop, /*interactive=*/true, nullptr);
 }
 
 void answer_check_updates(Desktop& desktop, host::CommandResponder respond) {
   auto responder = std::make_shared<host::CommandResponder>(std::move(respond));
-  start_check(desktop, desktop.updates, /*interactive=*/true,
+  start_check(desktop, /*interactive=*/true,
               [responder](UpdateOutcome outcome) mutable {
                 // The page is answered on the main thread, where the
                 // responder then ends too.

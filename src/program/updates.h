@@ -15,8 +15,8 @@ namespace kestrow {
 
 struct Desktop;
 
-// The updater's process-wide record, shared with the worker threads that
-// run the checks (they may outlive the Desktop as the program ends).
+// The updater's process-wide record, used by the worker threads that run the
+// checks, which end before the program does (Desktop::workers).
 struct Updates;
 std::shared_ptr<Updates> make_updates(const Desktop& desktop);
 

@@ -47,22 +47,6 @@ bool is_valid_utf8(std::string_view text) {
   return walked && valid;
 }
 
-// Plain http is safe only where the traffic never leaves the machine.
-bool is_loopback_host(const url::Host& host) {
-  switch (host.kind) {
-    case url::HostKind::domain:
-      return host.text == "localhost" || host.text.ends_with(".localhost");
-    case url::HostKind::ipv4:
-      return host.text == "127.0.0.1";
-    case url::HostKind::ipv6:
-      return host.text == "[::1]";
-    case url::HostKind::opaque:
-    case url::HostKind::empty:
-      return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
@@ -91,7 +75,7 @@ tl::expected<url::Url, std::string> parse_server_address(std::string_view text) 
   if (!address || !address->host || !address->is_http())
     return tl::unexpected(not_a_web_address(entry));
   if (address->scheme == "http") {
-    if (!is_loopback_host(*address->host)) {
+    if (!url::is_loopback(*address->host)) {
       return tl::unexpected(std::string("Use https:// (plain http:// only works for localhost)."));
     }
   }

@@ -1,6 +1,7 @@
 #include "update/application_folder.h"
 
 #include <algorithm>
+#include <set>
 
 #include "app/configuration.h"
 
@@ -20,11 +21,38 @@ std::optional<std::filesystem::path> application_folder_of(
   return folder;
 }
 
-bool is_own_application_folder(std::span<const std::string> entry_names) {
-  return std::all_of(entry_names.begin(), entry_names.end(), [](const std::string& name) {
-    return std::find(std::begin(application_folder_entries), std::end(application_folder_entries),
-                     name) != std::end(application_folder_entries);
-  });
+std::optional<std::vector<std::string>> read_folder_record(std::string_view record) {
+  std::vector<std::string> names;
+  std::set<std::string_view> seen;
+  while (!record.empty()) {
+    const std::size_t end = record.find('\n');
+    const std::string_view line = record.substr(0, end);
+    record = end == std::string_view::npos ? std::string_view() : record.substr(end + 1);
+    if (line.empty() || line.starts_with('#')) continue;
+    const bool plain = line != "." && line != ".." && line != folder_record_name &&
+                       line.find_first_of(std::string_view("/\0\r", 3)) == std::string_view::npos;
+    if (!plain || !seen.insert(line).second) return std::nullopt;
+    names.emplace_back(line);
+  }
+  return names;
+}
+
+tl::expected<void, std::string> check_own_application_folder(
+    std::span<const std::string> entry_names, const std::optional<std::string>& record) {
+  const std::string record_name(folder_record_name);
+  if (!record)
+    return tl::unexpected("has no " + record_name +
+                          " naming its files, so it is not a folder of the program's own");
+  const auto recorded = read_folder_record(*record);
+  if (!recorded) return tl::unexpected("has a " + record_name + " that is not a list of entries");
+  for (const std::string& name : *recorded)
+    if (std::find(entry_names.begin(), entry_names.end(), name) == entry_names.end())
+      return tl::unexpected("lacks \"" + name + "\", which its " + record_name + " names");
+  for (const std::string& name : entry_names)
+    if (name != record_name && std::find(recorded->begin(), recorded->end(), name) == recorded->end())
+      return tl::unexpected("holds \"" + name + "\", which its " + record_name +
+                            " doesn't name, so it is not replaced");
+  return {};
 }
 
 std::string update_folder_prefix(std::string_view application_folder_name) {

@@ -9,11 +9,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tl/expected.hpp>
+#include <vector>
 
 namespace kestrow {
 
-// The entries an install of the program makes in its folder.
-inline constexpr std::string_view application_folder_entries[] = {"bin", "share"};
+// The file in the application folder that names every other entry of the
+// folder, one per line. Every install made for updating writes it (the
+// release package carries it); an install into a shared prefix such as
+// ~/.local or /usr/local (cmake --install) writes none, so the updater never
+// takes such a prefix for a folder of the program's own.
+inline constexpr std::string_view folder_record_name = "kestrow-desktop.contents";
 
 // The program's path inside its folder: bin/<package name>.
 std::string executable_in_folder();
@@ -22,11 +28,20 @@ std::string executable_in_folder();
 // program started) is <folder>/bin/<package name>.
 std::optional<std::filesystem::path> application_folder_of(const std::filesystem::path& executable);
 
-// Whether a folder with these entries is one an install of the program made,
-// which an update may replace whole: a program installed straight into a
-// shared prefix (~/.local, /usr/local) has its bin/ among other programs',
-// and replacing that folder would take theirs with it.
-bool is_own_application_folder(std::span<const std::string> entry_names);
+// The entries a record names: one plain name a line, with empty lines and
+// lines starting with "#" skipped. Nothing when a line is not a plain entry
+// name ("/", ".", "..", the record itself) or names an entry twice.
+std::optional<std::vector<std::string>> read_folder_record(std::string_view record);
+
+// Whether a folder with these entries, and this record (the text of its
+// record file, when it has one), is one that an install of the program made
+// and that an update may therefore replace whole: the record is there, and
+// the folder holds exactly the entries it names and the record. Otherwise
+// why not, as a sentence that follows the folder's path. A program installed
+// straight into a shared prefix has its bin/ among other programs', and
+// replacing that folder would take theirs with it.
+tl::expected<void, std::string> check_own_application_folder(
+    std::span<const std::string> entry_names, const std::optional<std::string>& record);
 
 // Updates unpack into a folder named with this prefix and a random end,
 // beside the application folder (so on the same file system), which holds

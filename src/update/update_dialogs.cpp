@@ -46,6 +46,19 @@ MessageDialog offer_dialog(std::string_view version, const UpdateTexts& texts) {
                        .second_button = "Later"};
 }
 
+MessageDialog no_self_update_dialog(const UpdateTexts& texts) {
+  return notice(DialogKind::information, "kestrow doesn't update itself",
+                "This build of kestrow (" + text(texts.current_version) +
+                    ") can't install updates. Newer versions are at " +
+                    text(texts.website_host) + ".");
+}
+
+MessageDialog restart_failed_dialog(std::string_view version) {
+  return notice(DialogKind::warning, "kestrow didn't restart",
+                "kestrow " + text(version) +
+                    " is installed. Quit kestrow and open it again to start using it.");
+}
+
 MessageDialog install_failed_dialog(std::string_view version, FailureClass failure_class,
                                     const UpdateTexts& texts) {
   std::string message;

@@ -24,6 +24,10 @@ MessageDialog check_failed_dialog(FailureClass failure_class);
 MessageDialog up_to_date_dialog(const UpdateTexts& texts);
 // `version` is newer: "Install and Restart" (true) or "Later" (false).
 MessageDialog offer_dialog(std::string_view version, const UpdateTexts& texts);
+// A check the user asked for, in a build that can't install updates.
+MessageDialog no_self_update_dialog(const UpdateTexts& texts);
+// `version` is installed, but the program could not start it.
+MessageDialog restart_failed_dialog(std::string_view version);
 // Downloading or installing `version` failed.
 MessageDialog install_failed_dialog(std::string_view version, FailureClass failure_class,
                                     const UpdateTexts& texts);

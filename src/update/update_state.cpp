@@ -33,6 +33,10 @@ struct Rules {
     UpdateState next = state;
     switch (state.phase) {
       case UpdatePhase::idle:
+        if (!state.installs_updates)
+          return {next, end_with(UpdateOutcome::latest,
+                                 event.interactive ? std::optional(no_self_update_dialog(texts))
+                                                   : std::nullopt)};
         next.phase = UpdatePhase::checking;
         next.interactive = event.interactive;
         return {next, go_on(UpdateNext::fetch_manifest)};
@@ -98,6 +102,13 @@ struct Rules {
     next.declined.reset();
     return {next, end_with(UpdateOutcome::failed,
                            install_failed_dialog(event.version, event.failure_class, texts))};
+  }
+
+  UpdateTransition operator()(const RestartFailed& event) const {
+    // Installed: offering it again would only install it again.
+    UpdateState next = idle_after(state);
+    next.declined = event.version;
+    return {next, end_with(UpdateOutcome::failed, restart_failed_dialog(event.version))};
   }
 };
 

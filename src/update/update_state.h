@@ -32,8 +32,14 @@ struct UpdateState {
   // Whether the running check, or a request that came while it ran, asked
   // for dialogs. Set when a check starts; only grows while it runs.
   bool interactive = false;
-  // The version the user last answered "Later" to, for the rest of the run.
+  // The version the user last answered "Later" to, for the rest of the run;
+  // also a version installed whose restart failed, which the running
+  // program would otherwise be offered again.
   std::optional<std::string> declined;
+  // Fixed when the program starts: whether this build can install updates
+  // at all (it carries the key that verifies them). One that can't offers
+  // nothing and asks no server.
+  bool installs_updates = true;
 
   friend bool operator==(const UpdateState&, const UpdateState&) = default;
 };
@@ -65,11 +71,16 @@ struct InstallFailed {
   std::string version;
   FailureClass failure_class = FailureClass::other;
 };
+// The version is in place, but the program could not start it.
+struct RestartFailed {
+  std::string version;
+};
 }  // namespace update_events
 
 using UpdateEvent = std::variant<update_events::CheckRequested, update_events::CheckFailed,
                                  update_events::NoNewerVersion, update_events::NewerVersion,
-                                 update_events::OfferAnswered, update_events::InstallFailed>;
+                                 update_events::OfferAnswered, update_events::InstallFailed,
+                                 update_events::RestartFailed>;
 
 // What the check does after an event, in this order: bring the main window
 // forward, show the dialog and wait for its answer, then end with the

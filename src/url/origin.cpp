@@ -1,4 +1,5 @@
-// Origins of URLs, their equality and their serialisation.
+// Origins of URLs, their equality and their serialisation, and the loopback
+// hosts.
 
 #include <string>
 
@@ -25,6 +26,21 @@ std::string Origin::serialize() const {
 bool operator==(const Origin& a, const Origin& b) {
   if (a.opaque || b.opaque) return false;
   return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool is_loopback(const Host& host) {
+  switch (host.kind) {
+    case HostKind::domain:
+      return host.text == "localhost" || host.text.ends_with(".localhost");
+    case HostKind::ipv4:
+      return host.text == "127.0.0.1";
+    case HostKind::ipv6:
+      return host.text == "[::1]";
+    case HostKind::opaque:
+    case HostKind::empty:
+      return false;
+  }
+  return false;
 }
 
 Origin Url::origin() const {

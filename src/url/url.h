@@ -47,6 +47,11 @@ struct Host {
   friend bool operator==(const Host&, const Host&) = default;
 };
 
+// Whether the host is this machine's loopback: "localhost" and its
+// subdomains, 127.0.0.1 and [::1]. Plain http is safe only there, where the
+// traffic never leaves the machine.
+bool is_loopback(const Host& host);
+
 struct Url {
   std::string scheme;  // lower case, without ":"
   std::string username;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,7 +109,8 @@ HttpRequest request_for(const std::string& url) {
                      .timeout = 10s,
                      .stall_limit = 10s,
                      .body_limit = 1000,
-                     .redirect_limit = 3};
+                     .redirect_limit = 3,
+                     .stop = {}};
 }
 
 // The desktop's proxy settings, as the environment gives them to GLib's
@@ -192,24 +194,76 @@ TEST(HttpClient, GivesUpOnAServerThatTrickles) {
   }
 }
 
+TEST(HttpClient, AsksNoAddressOffThisMachineOverPlainHttp) {
+  // Whatever names the address: the endpoint, the manifest's package, or a
+  // redirect. Nothing is sent there, and the failure says why.
+  LoopbackServer server([](const std::string& request) {
+    if (request.starts_with("GET /away "))
+      return whole("302 Found", "", "Location: http://kestrow.com/package.tar.gz\r\n");
+    if (request.starts_with("GET /file "))
+      return whole("302 Found", "", "Location: file:///etc/passwd\r\n");
+    return whole("200 OK", "here");
+  });
+  struct Case {
+    std::string url;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"http://kestrow.com/downloads/linux/latest.json",
+       "plain http is refused off this machine: \"http://kestrow.com/downloads/linux/latest.json\""},
+      {server.url("/away"),
+       "plain http is refused off this machine: \"http://kestrow.com/package.tar.gz\""},
+      {server.url("/file"), "\"file:///etc/passwd\" is not an https address"},
+  };
+  for (const Case& c : cases) {
+    auto reply = http_get(request_for(c.url));
+    ASSERT_FALSE(reply) << c.url;
+    EXPECT_EQ(reply.error().text, c.failure);
+    EXPECT_FALSE(reply.error().body_too_large);
+  }
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(HttpClient, EndsSoonWhenAskedToStop) {
+  LoopbackServer server([](const std::string&) {
+    std::vector<std::string> bytes = {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n"};
+    for (int index = 0; index < 100; ++index) bytes.emplace_back("x");
+    return LoopbackServer::Reply{bytes, 500ms};
+  });
+  std::stop_source stop;
+  HttpRequest request = request_for(server.url("/package.tar.gz"));
+  request.stop = stop.get_token();
+  std::jthread stopper([&stop] {
+    std::this_thread::sleep_for(300ms);
+    stop.request_stop();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto reply = http_get(request);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().text, "the request was stopped: " + server.url("/package.tar.gz"));
+  EXPECT_LT(took, 3s);
+}
+
 TEST(HttpClient, GoesThroughTheProxyTheDesktopNamesForEachAddress) {
   // A proxy that serves an address nobody could reach, and sends one of its
   // pages to the loopback server, which the settings reach directly.
   LoopbackServer direct([](const std::string&) { return whole("200 OK", "direct"); });
   LoopbackServer proxy([&direct](const std::string& request) {
-    if (request.starts_with("GET http://updates.kestrow.invalid/moved "))
+    if (request.starts_with("GET http://updates.kestrow.localhost/moved "))
       return whole("301 Moved Permanently", "", "Location: " + direct.url("/there") + "\r\n");
     return whole("200 OK", "through the proxy");
   });
   ProxySettings settings(proxy.url(""), "127.0.0.1");
 
-  auto served = http_get(request_for("http://updates.kestrow.invalid/latest.json"));
+  // (A .localhost name: plain http is for this machine only.)
+  auto served = http_get(request_for("http://updates.kestrow.localhost/latest.json"));
   ASSERT_TRUE(served) << served.error().text;
   EXPECT_EQ(served->body, "through the proxy");
   EXPECT_TRUE(
-      proxy.requests().front().starts_with("GET http://updates.kestrow.invalid/latest.json "));
+      proxy.requests().front().starts_with("GET http://updates.kestrow.localhost/latest.json "));
 
-  auto moved = http_get(request_for("http://updates.kestrow.invalid/moved"));
+  auto moved = http_get(request_for("http://updates.kestrow.localhost/moved"));
   ASSERT_TRUE(moved) << moved.error().text;
   EXPECT_EQ(moved->body, "direct");
   EXPECT_EQ(direct.requests().size(), 1u);

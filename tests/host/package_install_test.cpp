@@ -105,6 +105,7 @@ class PackageInstall : public ::testing::Test {
     fs::create_directories(folder_ / "bin");
     ASSERT_TRUE(replace_file(folder_ / "bin", "kestrow-desktop", "old program"));
     fs::permissions(folder_ / "bin" / "kestrow-desktop", fs::perms(0755));
+    ASSERT_TRUE(replace_file(folder_, "kestrow-desktop.contents", "bin\n"));
     fs::permissions(folder_, fs::perms(0755));
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -115,10 +116,16 @@ class PackageInstall : public ::testing::Test {
 
 const Entry top = folder("kestrow-desktop-2.0.0/");
 const Entry program = file("kestrow-desktop-2.0.0/bin/kestrow-desktop", "new program", 0755);
+Entry record(std::string entries) {
+  return file("kestrow-desktop-2.0.0/kestrow-desktop.contents", std::move(entries));
+}
+const std::vector<std::string> old_folder = {"kestrow-desktop", "kestrow-desktop/bin",
+                                             "kestrow-desktop/bin/kestrow-desktop",
+                                             "kestrow-desktop/kestrow-desktop.contents"};
 
 TEST_F(PackageInstall, ReplacesTheFolderWithThePackagesWhole) {
   const std::string package = make_package(
-      {top, program,
+      {top, program, record("bin\nshare\n"),
        file("kestrow-desktop-2.0.0/share/applications/com.kestrow.desktop.desktop", "entry"),
        symlink("kestrow-desktop-2.0.0/bin/alias", "kestrow-desktop"),
        file("kestrow-desktop-2.0.0/bin/setuid", "x", 04755)});
@@ -129,7 +136,8 @@ TEST_F(PackageInstall, ReplacesTheFolderWithThePackagesWhole) {
   EXPECT_EQ(read_whole_file(folder_ / "bin" / "kestrow-desktop"), "new program");
   EXPECT_EQ(listing(folder_),
             (std::vector<std::string>{"bin", "bin/alias -> kestrow-desktop", "bin/kestrow-desktop",
-                                      "bin/setuid", "share", "share/applications",
+                                      "bin/setuid", "kestrow-desktop.contents", "share",
+                                      "share/applications",
                                       "share/applications/com.kestrow.desktop.desktop"}));
   EXPECT_EQ(fs::status(folder_ / "bin" / "kestrow-desktop").permissions(), fs::perms(0755));
   EXPECT_EQ(fs::status(folder_ / "bin" / "setuid").permissions(), fs::perms(0755));
@@ -155,7 +163,10 @@ TEST_F(PackageInstall, RefusesPackagesWhoseEntriesEscapeAndWritesNothingOutside)
        {top, program, hardlink("kestrow-desktop-2.0.0/passwd", "/etc/passwd")}},
       {"a device file", {top, program, device("kestrow-desktop-2.0.0/null")}},
       {"a second folder", {top, program, file("victim", "x")}},
-      {"no program", {top, file("kestrow-desktop-2.0.0/bin/other", "x", 0755)}},
+      {"no program", {top, record("bin\n"), file("kestrow-desktop-2.0.0/bin/other", "x", 0755)}},
+      // Installed, it would be a folder no later update could replace.
+      {"no record", {top, program}},
+      {"a record that leaves out an entry", {top, program, record("share\n")}},
       {"not a package", {}},
   };
   for (const Case& c : cases) {
@@ -165,9 +176,7 @@ TEST_F(PackageInstall, RefusesPackagesWhoseEntriesEscapeAndWritesNothingOutside)
     EXPECT_EQ(installed.error().failure_class, FailureClass::other) << c.what;
     // The folder is as it was, and nothing was made beside it.
     EXPECT_EQ(read_whole_file(folder_ / "bin" / "kestrow-desktop"), "old program") << c.what;
-    EXPECT_EQ(listing(root_), (std::vector<std::string>{"kestrow-desktop", "kestrow-desktop/bin",
-                                                        "kestrow-desktop/bin/kestrow-desktop"}))
-        << c.what;
+    EXPECT_EQ(listing(root_), old_folder) << c.what;
   }
 }
 
@@ -186,7 +195,20 @@ TEST_F(PackageInstall, StartUpRemovesWhatAnInterruptedUpdateLeftAndNothingElse) 
                                 ".kestrow-desktop.update-file",
                                 ".kestrow-desktop.update-linked -> " + outside.string(),
                                 ".other.update-Ab12Cd", "kestrow-desktop", "kestrow-desktop/bin",
-                                "kestrow-desktop/bin/kestrow-desktop", "outside", "outside/kept"}));
+                                "kestrow-desktop/bin/kestrow-desktop",
+                                "kestrow-desktop/kestrow-desktop.contents", "outside",
+                                "outside/kept"}));
+}
+
+TEST_F(PackageInstall, StartUpLeavesFoldersBesideAFolderNotItsOwn) {
+  // The program installed straight into a prefix: its "leftovers" could be
+  // anything of anyone's.
+  fs::remove(folder_ / "kestrow-desktop.contents");
+  fs::create_directories(root_ / ".kestrow-desktop.update-Ab12Cd" / "bin");
+
+  remove_update_leftovers(folder_);
+
+  EXPECT_TRUE(fs::exists(root_ / ".kestrow-desktop.update-Ab12Cd" / "bin"));
 }
 
 TEST_F(PackageInstall, ReplacesOnlyAFolderOfItsOwn) {
@@ -194,11 +216,28 @@ TEST_F(PackageInstall, ReplacesOnlyAFolderOfItsOwn) {
   ASSERT_TRUE(own) << own.error().text;
   EXPECT_EQ(*own, folder_);
 
-  // A shared prefix: other programs live beside it.
+  // A record the program can't trust: a link to a file elsewhere that
+  // would name anything.
+  const fs::path record_path = folder_ / "kestrow-desktop.contents";
+  ASSERT_TRUE(replace_file(root_, "elsewhere", "bin\n"));
+  fs::remove(record_path);
+  fs::create_symlink(root_ / "elsewhere", record_path);
+  auto linked = replaceable_application_folder(folder_ / "bin" / "kestrow-desktop");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().failure_class, FailureClass::location);
+  fs::remove(record_path);
+
+  // A shared prefix: other programs live beside it, and nothing names what
+  // is whose.
   fs::create_directories(folder_ / "lib");
+  fs::create_directories(folder_ / "share");
   auto shared = replaceable_application_folder(folder_ / "bin" / "kestrow-desktop");
   ASSERT_FALSE(shared);
   EXPECT_EQ(shared.error().failure_class, FailureClass::location);
+  EXPECT_EQ(shared.error().text,
+            folder_.string() +
+                " has no kestrow-desktop.contents naming its files, so it is not a folder of the "
+                "program's own");
 
   // Not an installed folder at all (a build folder), or not known.
   for (const std::optional<fs::path>& executable :

@@ -110,6 +110,16 @@ TEST(UpdateDialogs, AreWordForWord) {
        "The update didn't install",
        "kestrow 1.0.11 didn't install. Try again later, or download it from kestrow.com.",
        {"OK"}},
+      {no_self_update_dialog(texts),
+       DialogKind::information,
+       "kestrow doesn't update itself",
+       "This build of kestrow (1.0.10) can't install updates. Newer versions are at kestrow.com.",
+       {"OK"}},
+      {restart_failed_dialog("1.0.11"),
+       DialogKind::warning,
+       "kestrow didn't restart",
+       "kestrow 1.0.11 is installed. Quit kestrow and open it again to start using it.",
+       {"OK"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.dialog.kind, c.kind) << c.title;

@@ -120,6 +120,10 @@ TEST(UpdateStateMachine, FollowsItsTable) {
        Outcome::failed, "The update didn't install", UpdateNext::end},
       {Phase::installing, true, none, InstallFailed{v, FailureClass::network}, Phase::idle, none,
        Outcome::failed, "The update didn't install", UpdateNext::end},
+      // Installed, but not started: not "didn't install", and not offered
+      // again to the program still running.
+      {Phase::installing, false, older, RestartFailed{v}, Phase::idle, v, Outcome::failed,
+       "kestrow didn't restart", UpdateNext::end},
   };
 
   for (const Row& row : table) {
@@ -138,6 +142,23 @@ TEST(UpdateStateMachine, FollowsItsTable) {
     const bool holds_version =
         row.phase_after == Phase::offering || row.phase_after == Phase::installing;
     EXPECT_EQ(result.state.version, holds_version ? v : "");
+  }
+}
+
+TEST(UpdateStateMachine, ABuildThatCannotInstallOffersNothingAndAsksNoServer) {
+  UpdateState state;
+  state.installs_updates = false;
+  for (const bool interactive : {false, true}) {
+    const UpdateTransition result = advance(state, CheckRequested{interactive}, texts);
+    EXPECT_EQ(result.state, state);
+    EXPECT_EQ(result.step.next, UpdateNext::end);
+    EXPECT_EQ(result.step.outcome, Outcome::latest);
+    if (!interactive) {
+      EXPECT_EQ(result.step.dialog, std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(result.step.dialog);
+    EXPECT_EQ(*result.step.dialog, no_self_update_dialog(texts));
   }
 }
 
