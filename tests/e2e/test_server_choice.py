@@ -82,12 +82,15 @@ def loopback(display, home, tmp_path):
     launcher.close()
 
 
-@pytest.mark.parametrize("how", ["silent", "refused", "unresolvable"])
+@pytest.mark.parametrize("how", ["silent", "refused", "unresolvable", "a port the engine never contacts"])
 def test_a_server_that_does_not_answer_gives_the_unreachable_page(launch, display, demo, how):
     address = {
         "silent": demo.url,
         "refused": f"http://127.0.0.1:{closed_port()}",
         "unresolvable": "https://kestrow-test.invalid",
+        # The engine refuses ports such as 1, 21, 22 and 25 itself and shows
+        # a page of its own instead.
+        "a port the engine never contacts": "http://127.0.0.1:1",
     }[how]
     if how == "silent":
         demo.hold("/")
