@@ -62,7 +62,7 @@ class Application {
   // hands the session-bus name over, and replaces the process with a new
   // start of the executable the program was started from, with no links.
   // Returns only when that cannot happen, with the reason; the program then
-  // runs on as it was (without its bus name when the replacing itself failed).
+  // runs on as it was, its bus name taken back.
   tl::expected<void, std::string> restart();
 
   // Where window state and web data live; called once by setup, before the

@@ -374,24 +374,35 @@ def test_restarts_keep_the_program_one_instance_even_with_launches_in_between(lo
         change.open()
 
 
-def test_a_restart_that_cannot_happen_says_so_and_the_program_runs_on(display, home, tmp_path, accessibility, demo):
-    # The program runs from a file that is gone by the time it restarts, as
-    # after an uninstall or a move.
+@pytest.mark.parametrize("how", ["gone", "not a program"])
+def test_a_restart_that_cannot_happen_says_so_and_the_program_runs_on(display, home, tmp_path, accessibility, demo,
+                                                                      how):
+    """The program runs from a file that is gone by the time it restarts (as
+    after an uninstall or a move), or that can't be started (the program has
+    given up its bus name when it finds out): either way it says so and runs
+    on under its name, reachable as before."""
     copy = tmp_path / "kestrow-desktop"
     shutil.copy2(LOOPBACK_EXECUTABLE, copy)
     launcher = Launcher(display, home, tmp_path, default_server=None, executable=copy)
     try:
         change = ChangeServer(launcher, accessibility, display)
         copy.unlink()
+        if how == "not a program":
+            copy.write_text("not a program\n")
+            copy.chmod(0o755)
 
         change.save(demo.url)
 
+        reason = {"gone": "No such file or directory", "not a program": "Exec format error"}[how]
         message = change.reader.wait_for(role="notification", window_title="Change Server", text=(
-            f"Couldn't restart kestrow: {copy}: No such file or directory"))
+            f"Couldn't restart kestrow: {copy}: {reason}"))
         assert message
         assert json.loads(home.settings_file.read_text()) == {"url": demo.url}
         assert bus_owner() == change.before
         assert change.program.running()
+        # Reached by its name: a menu action sent on the bus is carried out.
+        display.run("gapplication", "action", APP_ID, "about")
+        change.program.wait_for_window(title="About kestrow", timeout=15)
     finally:
         launcher.close()
 
