@@ -34,6 +34,8 @@ LOOPBACK_DEFAULT_SERVER_PORT = 47611
 # UPDATE_TEST_EXECUTABLE is the built program of this version.
 UPDATE_TEST_BUILD_DIR = BUILD_DIR / "update-test"
 UPDATE_TEST_EXECUTABLE = UPDATE_TEST_BUILD_DIR / "kestrow-desktop"
+# The same program under AddressSanitizer (scripts/test builds it).
+ASAN_UPDATE_TEST_EXECUTABLE = BUILD_DIR / "update-test-asan" / "kestrow-desktop"
 RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist"
 NEXT_RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist-next"
 UPDATE_SERVER_PORT = 47621

@@ -15,7 +15,7 @@ from pathlib import Path
 import pytest
 
 from desktop_services import DefaultHandlers, name_owner
-from harness import APP_ID, RELEASE_DIST, run_tool, wait_until
+from harness import APP_ID, RELEASE_DIST, UserHome, run_tool, wait_until
 from installs import Install
 from update_server import KEYS as KEYS_DIR, PLATFORM
 
@@ -71,8 +71,11 @@ def test_install_lays_out_the_program_and_uninstall_removes_exactly_that(home, p
 
     install.install(RELEASE_DIST / packages.release.name)
 
-    # The program's own folder.
-    assert sorted(p.name for p in install.folder.iterdir()) == ["bin", "share"]
+    # The program's own folder, with the record that makes it the program's
+    # to replace when it updates itself.
+    assert sorted(p.name for p in install.folder.iterdir()) == ["bin", "kestrow-desktop.contents", "share"]
+    record = (install.folder / "kestrow-desktop.contents").read_text().splitlines()
+    assert [line for line in record if not line.startswith("#")] == ["bin", "share"]
     assert os.access(install.executable, os.X_OK)
     # Its launcher entry names the installed program, so it starts without PATH.
     entry = install.entry.read_text()
@@ -92,9 +95,16 @@ def test_install_lays_out_the_program_and_uninstall_removes_exactly_that(home, p
     assert home_tree(home.root) == before
 
 
-def test_the_installed_launcher_entry_opens_kestrow_links(launch, home, demo, packages):
+@pytest.mark.parametrize("home_name", ["home", 'a "home" at 100%u of $HOME `id` \\ ; & here'])
+def test_the_installed_launcher_entry_opens_kestrow_links(launch, tmp_path, demo, packages, home_name):
+    """The desktop reads the entry's Exec line and starts the installed
+    program, whatever the home folder's name holds: quotes, "%u" (a field
+    code outside quotes), "$", backquotes, backslashes."""
+    home = UserHome(tmp_path / home_name)
+    launch.home = home
     install = Install(home)
     install.install(RELEASE_DIST / packages.release.name)
+    run_tool(["desktop-file-validate", str(install.entry)], install.env())
 
     # The desktop opens a kestrow link, with a PATH that does not lead to the program.
     launch.executable = Path("/usr/bin/gio")

@@ -8,17 +8,21 @@ installs nothing."""
 from __future__ import annotations
 
 import concurrent.futures
+import hashlib
 import json
+import os
 import random
 import shutil
 import threading
 import time
+from pathlib import Path
 
 import pytest
 
 from demo_server import Response
 from dialogs import ACCESSIBLE_ENV, answer, wait_for_dialog, wait_for_no_dialog
-from harness import DEMO_TITLE, LOOPBACK_EXECUTABLE, RELEASE_DIST, UPDATE_TEST_EXECUTABLE, REPO, bus_name_has_owner, wait_until
+from harness import (ASAN_UPDATE_TEST_EXECUTABLE, DEMO_TITLE, LOOPBACK_EXECUTABLE, RELEASE_DIST, UPDATE_TEST_BUILD_DIR,
+                     UPDATE_TEST_EXECUTABLE, REPO, bus_name_has_owner, run_tool, wait_until)
 from installs import Install
 from scripted_pages import ScriptedPages, invoke
 from update_server import Package, folder_digest, paced, trickle
@@ -79,6 +83,36 @@ def reply_of(future: "concurrent.futures.Future[dict]", timeout: float = 30.0) -
     return report["reply"]
 
 
+class OtherPrograms:
+    """Files of other programs in the home's ~/.local, where prefixes are
+    shared: tools in bin/, their data in share/ (a keyring, mail), a program
+    of their own in opt/."""
+
+    FILES = {
+        "bin/other-tool": b"#!/bin/sh\necho other\n",
+        "share/keyrings/login.keyring": b"\x00secret keyring\x01",
+        "share/mail/inbox": b"From: someone\n\nHello\n",
+        "share/applications/other.desktop": b"[Desktop Entry]\nName=Other\n",
+        "opt/other-program/bin/other-program": b"\x7fELF not really",
+        "lib/python3/site.py": b"print('other')\n",
+    }
+
+    def __init__(self, home) -> None:
+        self.local = home.root / ".local"
+        for name, data in self.FILES.items():
+            path = self.local / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(data)
+
+    def digests(self) -> dict[str, str]:
+        return {name: hashlib.sha256((self.local / name).read_bytes()).hexdigest()
+                for name in self.FILES if (self.local / name).is_file()}
+
+    def assert_intact(self) -> None:
+        expected = {name: hashlib.sha256(data).hexdigest() for name, data in self.FILES.items()}
+        assert self.digests() == expected
+
+
 @pytest.fixture
 def stand_in(demo) -> StandIn:
     return StandIn(demo)
@@ -92,9 +126,9 @@ def installed(home, packages) -> Install:
     return install
 
 
-def start(launch, executable, stand_in: StandIn):
+def start(launch, executable, stand_in: StandIn, **env: str):
     launch.executable = executable
-    program = launch(**ACCESSIBLE_ENV)
+    program = launch(**ACCESSIBLE_ENV, **env)
     program.wait_for_window(title=DEMO_TITLE)
     stand_in.pages.wait_ready("/")
     return program
@@ -122,7 +156,11 @@ def test_check_updates_with_nothing_newer_says_so_then_replies_latest(launch, up
 
 
 def test_install_and_restart_replaces_the_installed_copy_and_starts_it(
-        launch, update_server, packages, stand_in, installed, tmp_path):
+        launch, update_server, packages, stand_in, home, tmp_path):
+    # Installed as a user installs it, into a ~/.local that other programs share.
+    others = OtherPrograms(home)
+    installed = Install(home)
+    installed.install(RELEASE_DIST / packages.release.name)
     update_server.offer(packages.next)
     package_path = f"/packages/{packages.next.name}"
     update_server.http.hold(package_path)
@@ -157,7 +195,43 @@ def test_install_and_restart_replaces_the_installed_copy_and_starts_it(
     new_folder = packages.unpacked(packages.next, tmp_path / "expected")
     assert folder_digest(installed.folder) == folder_digest(new_folder)
     assert installed.leftovers() == []
+    others.assert_intact()
     assert program.stderr_text() == ""
+
+
+def test_an_install_into_a_shared_prefix_is_never_replaced(launch, update_server, packages, stand_in, home):
+    """Installed the way CMake projects usually are, straight into ~/.local
+    beside other programs: the program offers the genuinely signed update,
+    but "Install and Restart" refuses before anything is downloaded, and
+    every file there stays as it was, byte for byte."""
+    others = OtherPrograms(home)
+    run_tool(["cmake", "--install", str(UPDATE_TEST_BUILD_DIR), "--prefix", str(home.root / ".local")],
+             dict(os.environ))
+    executable = home.root / ".local" / "bin" / "kestrow-desktop"
+    prefix_before = folder_digest(home.root / ".local")
+    update_server.offer(packages.next)
+    program = start(launch, executable, stand_in)
+
+    offer = answer(program, "Install and Restart")
+    assert offer.title == "Update kestrow"
+    failed = wait_for_dialog(program)
+    assert (failed.title, failed.message) == (
+        DID_NOT_INSTALL, "kestrow can't update itself where it is. Install kestrow in your home folder, "
+                         "open it from there, and try again.")
+    failed.press("OK")
+    wait_for_no_dialog(program)
+
+    assert not [r for r in update_server.http.requests if r.path.startswith("/packages/")]
+    assert program.running()
+    others.assert_intact()
+    after = {name: digest for name, digest in folder_digest(home.root / ".local").items()
+             if not name.startswith("share/com.kestrow.desktop")}
+    assert after == {name: digest for name, digest in prefix_before.items()
+                     if not name.startswith("share/com.kestrow.desktop")}
+    assert not list(home.root.glob(".local.update-*")) and not list(home.root.glob(".*.update-*"))
+    line = program.stderr_text().splitlines()[-1]
+    assert line == (f"kestrow: installing update {packages.next_version}: {home.root / '.local'} has no "
+                    "kestrow-desktop.contents naming its files, so it is not a folder of the program's own")
 
 
 def test_an_offer_put_off_is_offered_again_when_the_user_asks(launch, update_server, packages, stand_in):
@@ -190,36 +264,50 @@ CANNOT_CHECK = "kestrow couldn't check for updates. Try again later."
 DID_NOT_INSTALL = "The update didn't install"
 
 
-@pytest.mark.parametrize("where", ["a build folder", "a folder of its own, built without a key"])
-def test_a_program_that_cannot_install_says_so_after_install_and_restart(
-        launch, update_server, packages, stand_in, tmp_path, where):
-    """The loopback build carries no update key. Run from the build folder it
-    cannot replace itself; copied into a folder of its own, it can, but can
-    verify nothing, so it installs nothing. Either way the check still runs
-    and the offer is made; the failure comes after the user's word."""
-    executable = LOOPBACK_EXECUTABLE
-    if where != "a build folder":
-        folder = tmp_path / "opt" / "kestrow-desktop"
-        (folder / "bin").mkdir(parents=True)
-        (folder / "share").mkdir()
-        executable = shutil.copy2(executable, folder / "bin" / "kestrow-desktop")
+def test_a_program_run_from_its_build_folder_says_it_cannot_install_after_install_and_restart(
+        launch, update_server, packages, stand_in):
+    """It can verify the update, but its folder is no install of its own: the
+    check runs and the offer is made; the refusal comes after the user's word,
+    before anything is downloaded."""
     update_server.offer(packages.next)
-    program = start(launch, executable, stand_in)
+    program = start(launch, UPDATE_TEST_EXECUTABLE, stand_in)
 
     answer(program, "Install and Restart")
     failed = wait_for_dialog(program)
-    expected = {
-        "a build folder": "kestrow can't update itself where it is. Install kestrow in your home folder, "
-                          "open it from there, and try again.",
-        "a folder of its own, built without a key":
-            f"kestrow {packages.next_version} didn't install. Try again later, or download it from kestrow.com.",
-    }[where]
-    assert (failed.title, failed.message) == (DID_NOT_INSTALL, expected)
+    assert (failed.title, failed.message) == (
+        DID_NOT_INSTALL, "kestrow can't update itself where it is. Install kestrow in your home folder, "
+                         "open it from there, and try again.")
     failed.press("OK")
     wait_for_no_dialog(program)
-    # Nothing was downloaded: the failure is known before.
     assert not [r for r in update_server.http.requests if r.path.startswith("/packages/")]
     assert program.running()
+
+
+def test_a_build_without_a_key_offers_nothing_and_says_so_when_asked(
+        launch, update_server, packages, stand_in, tmp_path):
+    """The loopback build carries no update key: it can verify nothing, so it
+    never offers what it can't install, asks no server, and a check the user
+    asks for says that this build doesn't update itself."""
+    folder = tmp_path / "opt" / "kestrow-desktop"
+    (folder / "bin").mkdir(parents=True)
+    (folder / "kestrow-desktop.contents").write_text("bin\n")
+    executable = shutil.copy2(LOOPBACK_EXECUTABLE, folder / "bin" / "kestrow-desktop")
+    update_server.offer(packages.next)
+    program = start(launch, executable, stand_in)
+
+    reply = stand_in.check_updates()
+    dialog = wait_for_dialog(program)
+    assert (dialog.title, dialog.message, dialog.buttons) == (
+        "kestrow doesn't update itself",
+        f"This build of kestrow ({packages.current_version}) can't install updates. Newer versions are at "
+        "kestrow.com.", ["OK"])
+    assert dialog.transient_for == program.window
+    dialog.press("OK")
+    assert reply_of(reply) == "latest"
+    # Nothing was offered at start, and no server was asked, then or now.
+    assert update_server.http.requests == []
+    assert stand_in.wait_for_attach()["version"] == packages.current_version
+    assert program.stderr_text() == ""
 
 
 def test_broken_manifests_and_tampered_packages_install_nothing(
@@ -376,3 +464,34 @@ def test_installs_killed_at_random_moments_leave_a_copy_that_starts(
         outcomes.append((moment, "new" if state == new else "old",
                          "leftovers" if installed.leftovers() else "clean"))
     print(f"seed {seed}:", *outcomes, sep="\n  ")
+
+
+@pytest.mark.parametrize("during", ["the check", "the download"])
+def test_quitting_while_an_update_server_trickles_ends_the_program_cleanly(
+        launch, update_server, packages, stand_in, tmp_path, during):
+    """The program under AddressSanitizer: its worker is waiting on a server
+    that sends a byte every few seconds when the user quits. It ends at once,
+    with status 0, and touches no memory that is gone."""
+    folder = tmp_path / "opt" / "kestrow-desktop"
+    (folder / "bin").mkdir(parents=True)
+    (folder / "kestrow-desktop.contents").write_text("bin\n")
+    executable = shutil.copy2(ASAN_UPDATE_TEST_EXECUTABLE, folder / "bin" / "kestrow-desktop")
+    if during == "the check":
+        manifest = b'{"version": "9.9.9"' + b" " * 45
+        update_server.http.route("/latest.json", lambda _request: Response(
+            200, {"Content-Type": "application/json", "Content-Length": str(len(manifest))}, trickle(manifest, 3.0)))
+    else:
+        update_server.offer(packages.next, body=lambda: trickle(packages.next.data, 3.0))
+    program = start(launch, executable, stand_in, ASAN_OPTIONS="detect_leaks=0")
+    if during == "the check":
+        update_server.wait_for_manifest_request()
+    else:
+        answer(program, "Install and Restart")
+        update_server.http.wait_for_request(f"/packages/{packages.next.name}")
+
+    started = time.monotonic()
+    assert program.quit(timeout=20) == 0
+    took = time.monotonic() - started
+    assert took < 5, took
+    errors = program.stderr_text()
+    assert "AddressSanitizer" not in errors and "runtime error" not in errors, errors
