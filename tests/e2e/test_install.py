@@ -95,16 +95,25 @@ def test_install_lays_out_the_program_and_uninstall_removes_exactly_that(home, p
     assert home_tree(home.root) == before
 
 
-@pytest.mark.parametrize("home_name", ["home", 'a "home" at 100%u of $HOME `id` \\ ; & here'])
+@pytest.mark.parametrize("home_name", [
+    "home",
+    'a "home" of $HOME `id` \\ ; & here',
+    pytest.param("100%u home", marks=pytest.mark.xfail(
+        strict=True, raises=AssertionError,
+        reason="GLib looks for the program named by the Exec line before it undoes the %% that stands for a % "
+               "there, finds none, and drops the entry: on GLib's desktops no entry can start a program whose "
+               "path holds a %")),
+])
 def test_the_installed_launcher_entry_opens_kestrow_links(launch, tmp_path, demo, packages, home_name):
     """The desktop reads the entry's Exec line and starts the installed
-    program, whatever the home folder's name holds: quotes, "%u" (a field
-    code outside quotes), "$", backquotes, backslashes."""
+    program, whatever the home folder's name holds: quotes, "$", backquotes,
+    backslashes, and "%" (which would read as a field code)."""
     home = UserHome(tmp_path / home_name)
     launch.home = home
     install = Install(home)
     install.install(RELEASE_DIST / packages.release.name)
     run_tool(["desktop-file-validate", str(install.entry)], install.env())
+    assert f"Default application for “x-scheme-handler/kestrow”: {ENTRY}" in default_for_kestrow_links(install)
 
     # The desktop opens a kestrow link, with a PATH that does not lead to the program.
     launch.executable = Path("/usr/bin/gio")

@@ -234,6 +234,47 @@ def test_an_install_into_a_shared_prefix_is_never_replaced(launch, update_server
                     "kestrow-desktop.contents naming its files, so it is not a folder of the program's own")
 
 
+def folder_package(files: dict[str, tuple[int, bytes]]) -> bytes:
+    """A tar.gz of one folder holding `files` (path: mode, content)."""
+    import io
+    import tarfile
+    buffer = io.BytesIO()
+    with tarfile.open(fileobj=buffer, mode="w:gz") as archive:
+        for path, (mode, data) in files.items():
+            info = tarfile.TarInfo(f"kestrow-desktop-9/{path}")
+            info.mode, info.size = mode, len(data)
+            archive.addfile(info, io.BytesIO(data))
+    return buffer.getvalue()
+
+
+def test_an_update_installed_whose_restart_fails_says_so_and_the_program_runs_on(
+        launch, update_server, packages, stand_in, installed):
+    """A genuinely signed package whose program can't start: it installs,
+    the restart fails after the program gave up its bus name, and the program
+    takes the name back, says the version is installed (not that it didn't
+    install) and keeps answering on the bus."""
+    version = packages.next_version
+    data = folder_package({"bin/kestrow-desktop": (0o755, b"not a program\n"),
+                           "kestrow-desktop.contents": (0o644, b"bin\n")})
+    update_server.offer(packages.signed(data, version), version=version)
+    program = start(launch, installed.executable, stand_in)
+    assert bus_name_has_owner()
+
+    answer(program, "Install and Restart")
+    failed = wait_for_dialog(program)
+    assert (failed.title, failed.message) == (
+        "kestrow didn't restart", f"kestrow {version} is installed. Quit kestrow and open it again to start using it.")
+    failed.press("OK")
+    wait_for_no_dialog(program)
+    assert (installed.executable.read_bytes()) == b"not a program\n"
+    assert program.running() and bus_name_has_owner()
+    # Reached by its name: a menu action sent on the bus is carried out.
+    program.action("about")
+    program.wait_for_window(title="About kestrow", timeout=15)
+    assert f"kestrow: installing update {version}: it is installed, but the program could not restart: " \
+        f"{installed.executable}: Exec format error" in program.stderr_text()
+
+
 def test_an_offer_put_off_is_offered_again_when_the_user_asks(launch, update_server, packages, stand_in):
     update_server.offer(packages.next)
     program = start(launch, UPDATE_TEST_EXECUTABLE, stand_in)
