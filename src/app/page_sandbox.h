@@ -1,10 +1,14 @@
 #pragma once
 
-// Whether the engine's page processes run in its sandbox (bubblewrap, with
+// The engine's page processes always run in its sandbox (bubblewrap, with
 // the session bus reached only through xdg-dbus-proxy): a page process taken
 // over by hostile content then sees no file of the user's beyond the few the
 // engine needs (fonts, themes, its own caches), and no network but what the
 // program's other processes fetch for it.
+//
+// The engine keeps the sandbox's bus proxy sockets in the session's runtime
+// folder (XDG_RUNTIME_DIR). Without a usable one the program makes a private
+// folder for them rather than run any page outside the sandbox.
 
 #include <optional>
 #include <string>
@@ -12,23 +16,16 @@
 namespace kestrow {
 
 struct PageSandboxFacts {
-  // XDG_RUNTIME_DIR as the environment gives it: the engine keeps the
-  // sandbox's bus proxy sockets there.
+  // XDG_RUNTIME_DIR as the environment gives it.
   std::optional<std::string> runtime_directory;
-  // Whether that names a folder that exists.
-  bool runtime_directory_exists = false;
+  // Whether that names a folder that is the user's own and that they can
+  // write in.
+  bool runtime_directory_usable = false;
 };
 
-struct PageSandboxChoice {
-  bool sandboxed = true;
-  // Without the sandbox, the line that says why on standard error.
-  std::string diagnostic;
-};
-
-// The sandbox is on whenever it can work. Without a runtime folder the
-// sandboxed page process fails at every start, and the window would stay
-// blank while the engine starts it again and again: the pages then run
-// without the sandbox for this run, and the program says so.
-PageSandboxChoice choose_page_sandbox(const PageSandboxFacts& facts);
+// Whether the program must make a private runtime folder for the sandbox:
+// when the session names none, names one by a relative path, or names one
+// that is not a usable folder of the user's.
+bool needs_private_runtime_folder(const PageSandboxFacts& facts);
 
 }  // namespace kestrow

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/app_origins.h"
@@ -35,7 +36,13 @@ struct Shell {
   std::atomic<std::uint32_t> next_viewer{0};
   std::atomic<bool> main_load_started{false};
   std::atomic<bool> main_fullscreen{false};
-  std::atomic<bool> hotkey_registered{false};
+
+  std::mutex hotkey_lock;
+  // The keys of the global New Task hotkey as `attach` tells them, while the
+  // program has it: the display form of the keys it grabbed, or of the keys
+  // the desktop's portal bound (which may be others, and change while the
+  // program runs).
+  std::optional<std::string> hotkey;  // guarded by hotkey_lock
 };
 
 }  // namespace kestrow

@@ -12,11 +12,19 @@
 #include <string>
 #include <tl/expected.hpp>
 
+#include "web/download_allowance.h"
+
 namespace kestrow::host {
 
 class Application;
 
 struct DownloadHandlers {
+  // A page started the download of `address`: after the person's action when
+  // `user_gesture` (the engine's flag on the navigation that started it),
+  // else by itself. `page` is what the page of that web view has started
+  // since its last load, for the handler to keep. False cancels the download
+  // before anything of it is written.
+  std::function<bool(const std::string& address, bool user_gesture, DownloadAllowance& page)> admit;
   // The engine asks where the download of `address` goes, suggesting
   // `suggested_name` (as the server or the page named it). The answer is the
   // path of the finished file, or nothing to cancel the download.
@@ -25,7 +33,8 @@ struct DownloadHandlers {
       destination;
   // A download that was given `destination` ended: `written` is the partial
   // file holding all of it, for the handler to move into place, or nothing
-  // when it failed or was cancelled (its partial file is gone then).
+  // when it failed, was cancelled, or holds less than the response announced
+  // (its partial file is gone then).
   std::function<void(const std::string& address, const std::filesystem::path& destination,
                      const std::optional<std::filesystem::path>& written)>
       finished;
@@ -40,6 +49,12 @@ void handle_downloads(Application& app, DownloadHandlers handlers);
 // when missing. Nothing when there is no such folder and none can be made.
 std::optional<std::filesystem::path> downloads_folder();
 
+// Removes what a run that ended mid-download (killed, crashed, the machine
+// switched off) left in the Downloads folder: the program's partial files and
+// the engine's working files beside them. Nothing else of the folder is
+// touched, and a folder that is not there is not made.
+void remove_unfinished_downloads();
+
 // Whether anything (a file, a folder, a link, ...) is at `path`; an entry that
 // cannot be examined counts as absent.
 bool entry_exists(const std::filesystem::path& path);
@@ -47,7 +62,10 @@ bool entry_exists(const std::filesystem::path& path);
 enum class Placement { moved, name_taken };
 
 // Renames `from` to `to` unless something is at `to` already, in one step, so
-// a file that appeared there in the meantime is never replaced.
+// a file that appeared there in the meantime is never replaced. On a file
+// system that has neither such a rename nor hard links (FAT, some network
+// and FUSE ones), `from` is copied to a file that only this call can have
+// made under that name, then removed.
 tl::expected<Placement, std::string> move_without_replacing(const std::filesystem::path& from,
                                                             const std::filesystem::path& to);
 

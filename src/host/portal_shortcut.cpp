@@ -35,11 +35,12 @@ std::string error_text(GError* error) {
 class Binding {
  public:
   Binding(GDBusConnection* connection, const GlobalShortcut& shortcut, ShortcutBound on_bound,
-          ShortcutActivated on_activated)
+          ShortcutKeysChanged on_keys_changed, ShortcutActivated on_activated)
       : connection_(GObjectPtr<GDBusConnection>::retain(connection)),
         unique_name_(g_dbus_connection_get_unique_name(connection)),
         shortcut_(shortcut),
         on_bound_(std::move(on_bound)),
+        on_keys_changed_(std::move(on_keys_changed)),
         on_activated_(std::move(on_activated)) {}
 
   ~Binding() {
@@ -128,6 +129,12 @@ class Binding {
                                    .member = "Activated",
                                    .path = portal_path},
                                   [this](GVariant* parameters) { on_activated(parameters); });
+    keys_changed_ = DBusSubscription(connection_.get(),
+                                     {.sender = portal_name,
+                                      .interface_name = shortcuts_interface,
+                                      .member = "ShortcutsChanged",
+                                      .path = portal_path},
+                                     [this](GVariant* parameters) { on_keys_changed(parameters); });
 
     const std::string request = next_token();
     const std::string id(shortcut_.id);
@@ -152,22 +159,48 @@ class Binding {
          &Binding::on_shortcuts_bound);
   }
 
+  // The shortcut's entry in a list of shortcuts ("a(sa{sv})"): whether it is
+  // there, and the portal's text for its keys when it gives one.
+  struct Entry {
+    bool listed = false;
+    TriggerDescription keys;
+  };
+  Entry find_entry(GVariant* shortcuts) const {
+    Entry entry;
+    if (!shortcuts) return entry;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, shortcuts);
+    const gchar* id = nullptr;
+    GVariant* properties = nullptr;
+    while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+      GUniquePtr<GVariant> owned(properties);
+      if (!id || std::string_view(id) != shortcut_.id) continue;
+      entry.listed = true;
+      const gchar* keys = nullptr;
+      if (g_variant_lookup(properties, "trigger_description", "&s", &keys) && keys)
+        entry.keys = std::string(keys);
+    }
+    return entry;
+  }
+
   void on_shortcuts_bound(GVariant* results) {
     GUniquePtr<GVariant> shortcuts{
         g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))};
-    bool bound = false;
-    if (shortcuts) {
-      GVariantIter iter;
-      g_variant_iter_init(&iter, shortcuts.get());
-      const gchar* id = nullptr;
-      GVariant* properties = nullptr;
-      while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
-        GUniquePtr<GVariant> owned(properties);
-        if (id && std::string_view(id) == shortcut_.id) bound = true;
-      }
-    }
-    if (!bound) return finish(tl::unexpected(std::string("the desktop did not bind the shortcut")));
-    finish({});
+    Entry entry = find_entry(shortcuts.get());
+    if (!entry.listed)
+      return finish(tl::unexpected(std::string("the desktop did not bind the shortcut")));
+    finish(std::move(entry.keys));
+  }
+
+  // The user gave the shortcut other keys in the desktop's settings.
+  void on_keys_changed(GVariant* parameters) {
+    const gchar* session = nullptr;
+    GVariant* shortcuts = nullptr;
+    g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &shortcuts);
+    GUniquePtr<GVariant> owned(shortcuts);
+    if (!bound_ || !session || session != session_) return;
+    Entry entry = find_entry(shortcuts);
+    if (entry.listed) on_keys_changed_(std::move(entry.keys));
   }
 
   void on_activated(GVariant* parameters) {
@@ -199,14 +232,18 @@ class Binding {
 
   // The outcome is told once. A portal that answers after the timeout still
   // gets its Activated signals heard, should it bind the keys after all.
-  void finish(tl::expected<void, std::string> outcome) {
+  void finish(tl::expected<TriggerDescription, std::string> outcome) {
     if (finished_) return;
     finished_ = true;
     if (timeout_source_ != 0) {
       g_source_remove(timeout_source_);
       timeout_source_ = 0;
     }
-    if (!outcome) activated_.reset();
+    if (!outcome) {
+      activated_.reset();
+      keys_changed_.reset();
+    }
+    bound_ = outcome.has_value();
     on_bound_(std::move(outcome));
   }
 
@@ -214,9 +251,11 @@ class Binding {
   std::string unique_name_;
   GlobalShortcut shortcut_;
   ShortcutBound on_bound_;
+  ShortcutKeysChanged on_keys_changed_;
   ShortcutActivated on_activated_;
   DBusSubscription response_;
   DBusSubscription activated_;
+  DBusSubscription keys_changed_;
   std::string response_path_;
   std::string session_token_;
   std::string session_;
@@ -225,12 +264,14 @@ class Binding {
   int timeout_seconds_ = 0;
   guint timeout_source_ = 0;
   bool finished_ = false;
+  bool bound_ = false;
 };
 
 }  // namespace
 
 void bind_portal_shortcut(const GlobalShortcut& shortcut, int timeout_seconds,
-                          ShortcutBound on_bound, ShortcutActivated on_activated) {
+                          ShortcutBound on_bound, ShortcutKeysChanged on_keys_changed,
+                          ShortcutActivated on_activated) {
   GUniquePtr<GError> error;
   auto connection = GObjectPtr<GDBusConnection>::adopt(
       g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, GErrorOut(error)));
@@ -238,6 +279,7 @@ void bind_portal_shortcut(const GlobalShortcut& shortcut, int timeout_seconds,
   // Bindings live as long as the program, as the keys they bind do.
   static std::vector<std::unique_ptr<Binding>> bindings;
   bindings.push_back(std::make_unique<Binding>(connection.get(), shortcut, std::move(on_bound),
+                                               std::move(on_keys_changed),
                                                std::move(on_activated)));
   bindings.back()->start(timeout_seconds);
 }

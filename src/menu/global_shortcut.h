@@ -43,6 +43,20 @@ std::string portal_session_path(std::string_view unique_name, std::string_view t
 // The error text of a portal Response that is not a success (0).
 std::string portal_response_error(std::uint32_t response);
 
+// How `attach` shows the keys the portal bound for the hotkey, in the
+// notation of the keys the program asks for ("⌃⌥⌘N": ⌃ Control, ⌥ Alt, ⇧
+// Shift, ⌘ Super, in that order, then the key), so that the web
+// application's keyboard-shortcuts sheet names the keys that work.
+// `trigger_description` is the portal's own text for the keys, free text for
+// people ("Ctrl+Alt+Meta+N", "<Control><Alt>n", "CTRL+ALT+LOGO+n"; several
+// triggers separated by ", ", of which the first is shown):
+// - absent (the portal says nothing of them): the keys asked for;
+// - blank: no keys are bound, so there is no hotkey (nothing);
+// - a text the program cannot read as keys: that text as the desktop wrote it,
+//   which is still the truth about the keys.
+std::optional<std::string> bound_hotkey_display(
+    const std::optional<std::string>& trigger_description);
+
 // The reason the "taken" line gives when neither the X11 grab nor the portal
 // got the hotkey: on an X11 display the grab's own error (another program
 // holds the keys there), elsewhere the portal's.

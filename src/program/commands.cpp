@@ -1,5 +1,7 @@
 #include "program/commands.h"
 
+#include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -43,7 +45,12 @@ void run(Caller& caller, const Attach& attach, CommandResponder respond) {
     if (auto api_url = parse_server_address(*attach.api_origin))
       admit_api_origin(state.app_origins, state.server_url, *api_url);
   }
-  respond(attach_reply(state.hotkey_registered).dump());
+  std::optional<std::string> hotkey;
+  {
+    std::lock_guard lock(state.hotkey_lock);
+    hotkey = state.hotkey;
+  }
+  respond(attach_reply(hotkey).dump());
 }
 
 void run(Caller& caller, const Notify& notify, CommandResponder respond) {

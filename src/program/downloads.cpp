@@ -5,6 +5,7 @@
 
 #include "host/downloads.h"
 #include "program/desktop.h"
+#include "web/download_allowance.h"
 #include "web/download_name.h"
 
 namespace kestrow {
@@ -65,12 +66,23 @@ void download_finished(Desktop& desktop, const std::string& address,
   host::add_to_recent_files(target);
 }
 
+bool admit(const std::string& address, bool user_gesture, DownloadAllowance& page) {
+  DownloadAdmission admission = admit_download(page, user_gesture);
+  page = admission.after;
+  if (!admission.allowed) std::fputs(refused_download_line(address).c_str(), stderr);
+  return admission.allowed;
+}
+
 }  // namespace
 
 void install_download_handler(Desktop& desktop) {
+  // Nothing is downloading yet: what a partial file is there is a killed
+  // run's, and would never be finished.
+  host::remove_unfinished_downloads();
   host::handle_downloads(
       *desktop.app,
       {
+          .admit = admit,
           .destination =
               [&desktop](const std::string& address, const std::string& suggested_name) {
                 return download_destination(desktop, address, suggested_name);

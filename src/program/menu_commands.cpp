@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <tl/expected.hpp>
 
@@ -119,24 +120,36 @@ tl::expected<void, std::string> install_menu(Desktop& desktop) {
       [&desktop](MenuCommand command) { run_menu_command(desktop, command); });
 }
 
+namespace {
+
+void show_hotkey(Desktop& desktop, std::optional<std::string> keys) {
+  Shell& state = shell(desktop);
+  std::lock_guard lock(state.hotkey_lock);
+  state.hotkey = std::move(keys);
+}
+
+}  // namespace
+
 void register_hotkey(Desktop& desktop) {
   auto grabbed = host::grab_global_hotkey([&desktop] { send_page_command(desktop, "new-task"); });
-  if (grabbed) {
-    shell(desktop).hotkey_registered = true;
-    return;
-  }
+  if (grabbed) return show_hotkey(desktop, std::string(configuration::hotkey_display));
   std::optional<std::string> grab_error;
   if (host::has_x11_display()) grab_error = grabbed.error();
   host::bind_portal_shortcut(
       new_task_shortcut, portal_answer_timeout_seconds,
-      [&desktop, grab_error](tl::expected<void, std::string> bound) {
-        if (bound) {
-          shell(desktop).hotkey_registered = true;
-          return;
-        }
+      [&desktop, grab_error](tl::expected<host::TriggerDescription, std::string> bound) {
+        // The desktop may bind other keys than the ones asked for, or none:
+        // the page is told the keys that work.
+        std::optional<std::string> keys;
+        if (bound) keys = bound_hotkey_display(*bound);
+        if (keys) return show_hotkey(desktop, std::move(keys));
         std::fprintf(stderr, "kestrow: the %s hotkey is taken: %s\n",
                      std::string(configuration::hotkey_display).c_str(),
-                     hotkey_failure_reason(grab_error, bound.error()).c_str());
+                     bound ? "the desktop bound no keys to it"
+                           : hotkey_failure_reason(grab_error, bound.error()).c_str());
+      },
+      [&desktop](host::TriggerDescription keys) {
+        show_hotkey(desktop, bound_hotkey_display(keys));
       },
       [&desktop](std::optional<std::string> activation_token) {
         send_page_command(desktop, new_task_shortcut.id, activation_token);

@@ -8,10 +8,16 @@
 #include "program/deep_links.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
+#include "program/page_sandbox.h"
 
 namespace kestrow {
 
 int run(int argc, char** argv) {
+  auto sandbox_runtime = page_sandbox_runtime_folder();
+  if (!sandbox_runtime) {
+    std::fprintf(stderr, "kestrow: couldn't start: %s\n", sandbox_runtime.error().c_str());
+    return 1;
+  }
   Desktop desktop;
   host::ApplicationHooks hooks{
       .setup =

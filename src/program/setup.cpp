@@ -1,11 +1,9 @@
-#include <cstdio>
 #include <string>
 
 #include "app/build_settings.h"
 #include "app/compositing.h"
 #include "app/configuration.h"
 #include "app/data_directory.h"
-#include "app/page_sandbox.h"
 #include "host/environment.h"
 #include "host/page_sandbox.h"
 #include "program/deep_links.h"
@@ -33,11 +31,9 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
                                host::environment_value("WEBKIT_DISABLE_COMPOSITING_MODE")};
   if (choose_compositing(compositing) == Compositing::without_acceleration)
     desktop.app->draw_without_acceleration();
-  PageSandboxChoice sandbox = choose_page_sandbox(host::page_sandbox_facts());
-  if (sandbox.sandboxed)
-    host::sandbox_page_processes(*desktop.app);
-  else
-    std::fputs(sandbox.diagnostic.c_str(), stderr);
+  // No page runs outside the sandbox (its runtime folder was seen to at the
+  // start of the run).
+  host::sandbox_page_processes(*desktop.app);
 
   // The environment's server is for this run only and is never saved.
   Stored stored = read_stored(*data_directory);

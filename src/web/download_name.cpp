@@ -114,4 +114,17 @@ std::string partial_download_name(std::string_view name, std::string_view tag) {
          std::string(partial_suffix);
 }
 
+bool is_partial_download_name(std::string_view name) {
+  if (name.ends_with(engine_suffix)) name.remove_suffix(engine_suffix.size());
+  if (!name.starts_with('.') || !name.ends_with(partial_suffix)) return false;
+  name.remove_suffix(partial_suffix.size());
+  constexpr std::size_t tag_size = 8;
+  // A dot, at least one byte of name, a dot, the tag.
+  if (name.size() < 1 + 1 + 1 + tag_size) return false;
+  std::string_view tag = name.substr(name.size() - tag_size);
+  auto is_tag_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  return name[name.size() - tag_size - 1] == '.' &&
+         std::all_of(tag.begin(), tag.end(), is_tag_digit);
+}
+
 }  // namespace kestrow

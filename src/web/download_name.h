@@ -38,8 +38,15 @@ std::filesystem::path choose_download_path(std::string_view suggested_name,
                                            const EntryExists& exists);
 
 // The hidden name beside `name` that the engine writes an unfinished download
-// to, made unique by `tag`; short enough that the engine's own working name
-// for it stays within the file systems' 255 bytes.
+// to, made unique by `tag` (eight lower-case hexadecimal digits); short enough
+// that the engine's own working name for it stays within the file systems'
+// 255 bytes.
 std::string partial_download_name(std::string_view name, std::string_view tag);
+
+// Whether `name` is one of the program's partial download files
+// (".<name>.<tag>.part") or the engine's working file beside one (the same
+// with ".wkdownload" added): what a run that was killed mid-download leaves
+// in the Downloads folder.
+bool is_partial_download_name(std::string_view name);
 
 }  // namespace kestrow

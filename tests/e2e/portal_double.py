@@ -12,8 +12,15 @@ The "answer" parameter says how the double answers:
 - "cancel": the user refused the binding (BindShortcuts answers code 1);
 - "deny": CreateSession fails with the portal's NotAllowed error.
 
+A bound shortcut's "trigger_description" is its preferred trigger, as a
+desktop that gave it those keys may say, unless the "keys" parameter names
+the keys the desktop chose instead (`-p '{"answer": "bind", "keys":
+"Shift+Ctrl+Alt+K"}'`).
+
 Tests press a bound shortcut through the double's own interface
-(`PortalDouble.Activate`), which emits Activated for every bound session.
+(`PortalDouble.Activate`), which emits Activated for every bound session, and
+give it other keys, as a user does in the desktop's settings, with
+`PortalDouble.ChangeKeys`, which emits ShortcutsChanged.
 """
 
 import dbus
@@ -65,6 +72,7 @@ def _logged(self, name: str, args: tuple) -> None:
 
 def load(mock, parameters):
     mock.answer = parameters.get("answer", "bind")
+    mock.keys = parameters.get("keys")
     mock.sessions = []
     mock.AddProperty(MAIN_IFACE, "version", dbus.UInt32(1))
 
@@ -83,8 +91,10 @@ def load(mock, parameters):
         request = _object_path("request", sender, str(options["handle_token"]))
         if self.answer == "cancel":
             return _respond(self, request, 1, {})
+        keys = self.keys
         bound = [(shortcut_id, {"description": properties["description"],
-                                "trigger_description": properties.get("preferred_trigger", "")})
+                                "trigger_description": properties.get("preferred_trigger", "") if keys is None
+                                else keys})
                  for shortcut_id, properties in shortcuts]
         self.sessions.append(str(session))
         return _respond(self, request, 0, {"shortcuts": dbus.Array(bound, signature="(sa{sv})")})
@@ -106,3 +116,11 @@ def load(mock, parameters):
                                 [dbus.ObjectPath(session), shortcut_id, dbus.UInt64(1), options])
 
     mock.AddMethod(DOUBLE_IFACE, "Activate", "ss", "", activate)
+
+    def change_keys(self, shortcut_id, keys):
+        changed = dbus.Array([(shortcut_id, {"description": dbus.String(""), "trigger_description": dbus.String(keys)})],
+                             signature="(sa{sv})")
+        for session in self.sessions:
+            self.EmitSignal(MAIN_IFACE, "ShortcutsChanged", "oa(sa{sv})", [dbus.ObjectPath(session), changed])
+
+    mock.AddMethod(DOUBLE_IFACE, "ChangeKeys", "ss", "", change_keys)

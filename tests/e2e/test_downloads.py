@@ -1,10 +1,15 @@
 """Downloads as the user finds them: in the Downloads folder, under the name
 the server suggested, never in place of a file that was there, and among the
 desktop's recent files once whole. A download that breaks off leaves nothing
-and is not announced."""
+and is not announced, and a page gets one download without the user's click
+per page load, no more.
+
+Downloads the user asks for are started as the user does, with a click of the
+pointer on a link (xdotool): a script's click is no click of the user's."""
 
 from __future__ import annotations
 
+import json
 import os
 import threading
 import urllib.parse
@@ -18,7 +23,40 @@ from harness import REPO, wait_until
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link
 
-CLICK_DOWNLOAD_REPORT = "return () => document.getElementById('download-report').click();"
+# Makes a link of the page large and puts it over everything at the window's
+# top left, where `click_at_the_top_left` clicks.
+SHOW_LINK_LARGE = ("link.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px; display: block;"
+                   " background: #ccc; z-index: 9';")
+REFUSED = ("kestrow: refused a download the page started without a click, as it already had one in this "
+           "page load: ")
+
+
+def put_link(href: str) -> str:
+    """Script source: one large link to `href` over the page, in place of any
+    earlier one."""
+    return ("document.getElementById('the-link')?.remove();"
+            "const link = document.createElement('a'); link.id = 'the-link'; link.textContent = 'download';"
+            f"link.href = {json.dumps(href)}; {SHOW_LINK_LARGE} document.body.append(link); return 1;")
+
+
+def click_at_the_top_left(display, window: int) -> None:
+    display.click(window, 100, 80)
+
+
+def download_by_click(pages, display, window: int, href: str) -> None:
+    """The user clicks a link of the page to `href`."""
+    pages.value("/", put_link(href))
+    click_at_the_top_left(display, window)
+
+
+def move_to(href: str) -> str:
+    """Script source: the frame moves itself to `href`, once the script's
+    result is delivered."""
+    return f"return () => {{ location.href = {json.dumps(href)}; }};"
+
+
+def refusals(program) -> list[str]:
+    return [line[len(REFUSED):] for line in program.stderr_text().splitlines() if line.startswith(REFUSED)]
 
 
 def recent_files(home) -> list[Path]:
@@ -49,21 +87,25 @@ def wait_for_recent_files(home, expected: set[Path]) -> None:
                observe=lambda: recent_files(home))
 
 
-def start_on_the_demo(launch, demo) -> tuple[ScriptedPages, object]:
-    """The program on the stand-in app, whose page has a Download report link."""
+def start_on_the_demo(launch, demo) -> tuple[ScriptedPages, object, int]:
+    """The program on the stand-in app, whose page has a Download report
+    link, shown large where the user clicks."""
     pages = ScriptedPages(demo)
     pages.add_document("/", (REPO / "demo" / "index.html").read_text())
     program = launch()
+    window = program.wait_for_window()
     pages.wait_ready("/")
-    return pages, program
+    pages.value("/", f"const link = document.getElementById('download-report'); {SHOW_LINK_LARGE} return 1;")
+    return pages, program, window
 
 
-def start_on_a_page(launch, demo) -> tuple[ScriptedPages, object]:
+def start_on_a_page(launch, demo, body: str = "") -> tuple[ScriptedPages, object, int]:
     pages = ScriptedPages(demo)
-    pages.add("/")
+    pages.add("/", body=body)
     program = launch()
+    window = program.wait_for_window()
     pages.wait_ready("/")
-    return pages, program
+    return pages, program, window
 
 
 def attachment(filename_parameter: str, body: bytes) -> dict:
@@ -85,14 +127,14 @@ def of_the_user(home, paths: set[Path]) -> set[Path]:
             and path != home.data_home / "recently-used.xbel"}
 
 
-def test_downloads_land_in_the_downloads_folder_side_by_side_and_join_recent_files(launch, demo, home):
+def test_downloads_land_in_the_downloads_folder_side_by_side_and_join_recent_files(launch, display, demo, home):
     folder = home.root / "Downloads"
     assert not folder.exists()
-    pages, program = start_on_the_demo(launch, demo)
+    pages, program, window = start_on_the_demo(launch, demo)
 
-    pages.value("/", CLICK_DOWNLOAD_REPORT)
+    click_at_the_top_left(display, window)
     first = wait_for_file(folder / "report.pdf")
-    pages.value("/", CLICK_DOWNLOAD_REPORT)
+    click_at_the_top_left(display, window)
     second = wait_for_file(folder / "report (1).pdf")
 
     # Each name appears only once its file is whole, and nothing is left beside them.
@@ -106,7 +148,7 @@ def test_downloads_land_in_the_downloads_folder_side_by_side_and_join_recent_fil
     assert program_stderr(program) == ""
 
 
-def test_the_desktops_own_downloads_folder_is_used_and_files_already_in_it_stay(launch, demo, home):
+def test_the_desktops_own_downloads_folder_is_used_and_files_already_in_it_stay(launch, display, demo, home):
     folder = home.root / "Téléchargements"
     folder.mkdir()
     (home.config_home / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Téléchargements"\n',
@@ -115,9 +157,9 @@ def test_the_desktops_own_downloads_folder_is_used_and_files_already_in_it_stay(
     for name, data in theirs.items():
         (folder / name).write_bytes(data)
     before = {name: (folder / name).stat() for name in theirs}
-    pages, program = start_on_the_demo(launch, demo)
+    pages, program, window = start_on_the_demo(launch, demo)
 
-    pages.value("/", CLICK_DOWNLOAD_REPORT)
+    click_at_the_top_left(display, window)
 
     downloaded = wait_for_file(folder / "report (2).pdf")
     assert downloaded.read_bytes() == tasks_report()
@@ -131,7 +173,11 @@ def test_the_desktops_own_downloads_folder_is_used_and_files_already_in_it_stay(
     assert program_stderr(program) == ""
 
 
-def test_a_download_cut_off_half_way_leaves_no_file_and_is_not_announced(launch, demo, home):
+# A server that goes away half-way: the connection reset, or closed as if the
+# response had ended, short of the length its Content-Length announced (the
+# engine takes that one for a whole download).
+@pytest.mark.parametrize("end", ["reset", "closed"])
+def test_a_download_cut_off_half_way_leaves_no_file_and_is_not_announced(launch, display, demo, home, end):
     folder = home.root / "Downloads"
     folder.mkdir()
     theirs = folder / "report.pdf"
@@ -140,19 +186,20 @@ def test_a_download_cut_off_half_way_leaves_no_file_and_is_not_announced(launch,
 
     def half_a_report(_request):
         def body():
-            yield b"%PDF-1.4\n" + b"0" * 65536
+            yield b"%PDF-1.4\n" + b"0" * 61440
             cut.wait(60)
-            yield DROP_CONNECTION
+            if end == "reset":
+                yield DROP_CONNECTION
 
         return Response(200, {"Content-Type": "application/pdf",
                               "Content-Disposition": 'attachment; filename="report.pdf"',
-                              "Content-Length": str(1 << 20)}, body())
+                              "Content-Length": str(400 * 1024)}, body())
 
     demo.route("/export/cut-off.pdf", half_a_report)
     demo.route("/export/done.txt", **attachment('filename="done.txt"', b"done"))
-    pages, program = start_on_a_page(launch, demo)
+    pages, program, window = start_on_a_page(launch, demo)
 
-    pages.value("/", click_link(demo.url_for("/export/cut-off.pdf")))
+    download_by_click(pages, display, window, demo.url_for("/export/cut-off.pdf"))
     wait_until(lambda: hidden_entries(folder), 30, "the engine to start writing the download",
                observe=lambda: entries(folder))
     cut.set()
@@ -160,7 +207,7 @@ def test_a_download_cut_off_half_way_leaves_no_file_and_is_not_announced(launch,
                observe=lambda: entries(folder))
     # A download after it: once that one is announced, the cut one's end has
     # been dealt with.
-    pages.value("/", click_link(demo.url_for("/export/done.txt")))
+    download_by_click(pages, display, window, demo.url_for("/export/done.txt"))
     done = wait_for_file(folder / "done.txt")
     wait_for_recent_files(home, {done})
 
@@ -172,9 +219,9 @@ def test_a_download_cut_off_half_way_leaves_no_file_and_is_not_announced(launch,
 
 @pytest.mark.xfail(strict=True, reason=(
     "the engine takes a chunked response whose server closes the connection before the last "
-    "chunk for a whole download: it reports the download finished, not failed, so the program "
-    "is told it succeeded and puts the part that arrived in place"))
-def test_a_download_whose_server_closes_before_the_last_chunk_leaves_no_file(launch, demo, home):
+    "chunk for a whole download: it reports the download finished, not failed, and without a "
+    "Content-Length nothing tells the program that the part that arrived is not all of it"))
+def test_a_download_whose_server_closes_before_the_last_chunk_leaves_no_file(launch, display, demo, home):
     folder = home.root / "Downloads"
     cut = threading.Event()
 
@@ -189,13 +236,13 @@ def test_a_download_whose_server_closes_before_the_last_chunk_leaves_no_file(lau
 
     demo.route("/export/cut-off.pdf", half_a_stream)
     demo.route("/export/done.txt", **attachment('filename="done.txt"', b"done"))
-    pages, _ = start_on_a_page(launch, demo)
+    pages, _, window = start_on_a_page(launch, demo)
 
-    pages.value("/", click_link(demo.url_for("/export/cut-off.pdf")))
+    download_by_click(pages, display, window, demo.url_for("/export/cut-off.pdf"))
     wait_until(lambda: hidden_entries(folder), 30, "the engine to start writing the download")
     cut.set()
     wait_until(lambda: not hidden_entries(folder), 30, "the unfinished download to be gone")
-    pages.value("/", click_link(demo.url_for("/export/done.txt")))
+    download_by_click(pages, display, window, demo.url_for("/export/done.txt"))
     done = wait_for_file(folder / "done.txt")
     wait_until(lambda: done in recent_files(home), 15, "done.txt in recent files")
 
@@ -219,22 +266,23 @@ HOSTILE_NAMES = [
 ]
 
 
-def test_a_hostile_suggested_name_lands_as_one_plain_file_inside_the_folder(launch, demo, home, tmp_path):
+def test_a_hostile_suggested_name_lands_as_one_plain_file_inside_the_folder(launch, display, demo, home, tmp_path):
     folder = home.root / "Downloads"
     folder.mkdir()
     (folder / "download").write_bytes(b"the user's own file")
     for number, (parameter, _) in enumerate(HOSTILE_NAMES):
         demo.route(f"/hostile/{number}/", **attachment(parameter, f"case {number}".encode()))
     passwd = Path("/etc/passwd").stat()
-    pages, program = start_on_a_page(launch, demo)
+    pages, program, window = start_on_a_page(launch, demo)
     everything_before = files_under(tmp_path)
 
     saved: list[Path] = []
     for number, (parameter, expected) in enumerate(HOSTILE_NAMES):
         names = []
+        pages.value("/", put_link(demo.url_for(f"/hostile/{number}/")))
         for _ in range(2):
             before = entries(folder)
-            pages.value("/", click_link(demo.url_for(f"/hostile/{number}/")))
+            click_at_the_top_left(display, window)
             [name] = wait_until(lambda: entries(folder) - before - hidden_entries(folder), 30,
                                 f"the download of case {number} ({parameter[:40]})",
                                 observe=lambda: entries(folder) - before)
@@ -261,19 +309,19 @@ def test_a_hostile_suggested_name_lands_as_one_plain_file_inside_the_folder(laun
     "the engine keeps only what follows the last slash of a suggested name, and drops a name "
     "holding a NUL for the address's last segment, before the program is asked: the program's "
     "own cleaning, which turns those characters into underscores, never sees them"))
-def test_slashes_and_nul_in_a_suggested_name_become_underscores(launch, demo, home):
+def test_slashes_and_nul_in_a_suggested_name_become_underscores(launch, display, demo, home):
     folder = home.root / "Downloads"
     cases = [('filename="../../escape.txt"', "_.._escape.txt"),
              ('filename="/etc/passwd"', "_etc_passwd"),
              ("filename*=UTF-8''a%00b.txt", "a_b.txt")]
     for number, (parameter, _) in enumerate(cases):
         demo.route(f"/named/{number}/", **attachment(parameter, b"named"))
-    pages, _ = start_on_a_page(launch, demo)
+    pages, _, window = start_on_a_page(launch, demo)
 
     names = []
     for number in range(len(cases)):
         before = entries(folder)
-        pages.value("/", click_link(demo.url_for(f"/named/{number}/")))
+        download_by_click(pages, display, window, demo.url_for(f"/named/{number}/"))
         [name] = wait_until(lambda: entries(folder) - before - hidden_entries(folder), 30,
                             f"the download of case {number}")
         names.append(name)
@@ -299,7 +347,7 @@ def test_without_a_downloads_folder_nothing_is_downloaded(launch, demo, home, tm
                               "Content-Disposition": 'attachment; filename="big.bin"'}, body())
 
     demo.route("/export/big.bin", endless)
-    pages, program = start_on_a_page(launch, demo)
+    pages, program, _ = start_on_a_page(launch, demo)
     everything_before = files_under(tmp_path)
 
     pages.value("/", click_link(demo.url_for("/export/big.bin")))
@@ -309,4 +357,76 @@ def test_without_a_downloads_folder_nothing_is_downloaded(launch, demo, home, tm
     assert in_the_way.read_bytes() == b"not a folder"
     assert of_the_user(home, files_under(tmp_path) - everything_before) == set()
     assert recent_files(home) == []
+    assert program_stderr(program) == ""
+
+
+def test_a_page_gets_one_download_without_a_click_per_load_and_a_frame_of_another_site_no_more(
+        launch, display, demo, demo_servers, home):
+    folder = home.root / "Downloads"
+    other = demo_servers()
+    for name in ("first", "second", "third", "after-reload", "after-reload-too"):
+        other.route(f"/export/{name}.txt", **attachment(f'filename="{name}.txt"', name.encode()))
+    demo.route("/export/clicked.txt", **attachment('filename="clicked.txt"', b"clicked"))
+    frames = ScriptedPages(other)
+    frames.add("/frame")
+    pages, program, window = start_on_a_page(
+        launch, demo, body=f'<iframe src="{other.url}/frame" style="position: fixed; right: 0; bottom: 0"'
+                           ' width="300" height="150"></iframe>')
+    frames.wait_ready("/frame")
+
+    # A frame of another site starts downloads by script, as an advert may:
+    # the page load's one download without a click goes through...
+    frames.value("/frame", move_to(other.url_for("/export/first.txt")))
+    wait_for_file(folder / "first.txt")
+    # ...and the next are refused, whatever starts them, with a line each.
+    frames.value("/frame", move_to(other.url_for("/export/second.txt")))
+    wait_until(lambda: len(refusals(program)) == 1, 30, "the second download to be refused",
+               observe=lambda: program.stderr_text())
+    frames.value("/frame", "const inner = document.createElement('iframe');"
+                           f"inner.src = {json.dumps(other.url_for('/export/third.txt'))};"
+                           "document.body.append(inner); return 1;")
+    wait_until(lambda: len(refusals(program)) == 2, 30, "the third download to be refused",
+               observe=lambda: program.stderr_text())
+    assert refusals(program) == [other.url_for("/export/second.txt"), other.url_for("/export/third.txt")]
+
+    # The user's own click is never refused.
+    download_by_click(pages, display, window, demo.url_for("/export/clicked.txt"))
+    wait_for_file(folder / "clicked.txt")
+
+    # A new load of the page brings one more.
+    pages.value("/", "return () => location.reload();")
+    pages.wait_ready("/", count=2)
+    frames.wait_ready("/frame", count=2)
+    frames.value("/frame", move_to(other.url_for("/export/after-reload.txt")))
+    wait_for_file(folder / "after-reload.txt")
+    frames.value("/frame", move_to(other.url_for("/export/after-reload-too.txt")))
+    wait_until(lambda: len(refusals(program)) == 3, 30, "the download after it to be refused",
+               observe=lambda: program.stderr_text())
+
+    wait_until(lambda: not hidden_entries(folder), 10, "nothing unfinished to be left")
+    assert entries(folder) == {"first.txt", "clicked.txt", "after-reload.txt"}
+    wait_for_recent_files(home, {folder / name for name in ("first.txt", "clicked.txt", "after-reload.txt")})
+    # The page stayed where it was.
+    assert pages.value("/", "return location.pathname;") == "/"
+
+
+def test_what_a_killed_run_left_unfinished_is_removed_at_start_and_nothing_else(launch, demo, home):
+    folder = home.root / "Downloads"
+    folder.mkdir()
+    left = [".report.pdf.0a1b2c3d.part", ".report.pdf.0a1b2c3d.part.wkdownload", ".x.ffffffff.part.wkdownload"]
+    theirs = ["report.pdf", ".hidden.part", "notes.0a1b2c3d.part", ".notes.0A1B2C3D.part", ".notes.txt"]
+    for name in left + theirs:
+        (folder / name).write_bytes(b"bytes")
+    # A folder of that name is no download of the program's.
+    (folder / ".photos.12345678.part").mkdir()
+    (folder / ".photos.12345678.part" / "one.jpg").write_bytes(b"jpeg")
+
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    # The page shows once start-up is over.
+    pages.wait_ready("/")
+
+    assert entries(folder) == set(theirs) | {".photos.12345678.part"}
+    assert (folder / ".photos.12345678.part" / "one.jpg").read_bytes() == b"jpeg"
     assert program_stderr(program) == ""

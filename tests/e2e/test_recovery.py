@@ -11,6 +11,7 @@ from __future__ import annotations
 
 import os
 import signal
+import stat
 from pathlib import Path
 
 import pytest
@@ -153,22 +154,24 @@ def test_a_remembered_window_opens_on_the_screen(bare_display, home, demo, tmp_p
 
 
 @pytest.mark.parametrize(
-    "runtime_dir, sandboxed, stderr",
+    "runtime_dir",
     [
-        pytest.param("set", True, "", id="sandboxed"),
-        # Without a runtime folder the sandbox cannot work: the page still shows.
-        pytest.param(None, False, "kestrow: XDG_RUNTIME_DIR is not set, so pages run without the sandbox "
-                                  "this time\n", id="without-XDG_RUNTIME_DIR"),
+        pytest.param("set", id="sandboxed"),
+        # Without a runtime folder of the session's the program makes its own
+        # for the sandbox: the pages are kept from the user's files all the same.
+        pytest.param(None, id="without-XDG_RUNTIME_DIR"),
+        pytest.param("missing", id="XDG_RUNTIME_DIR-not-there"),
     ],
 )
-def test_page_processes_cannot_see_the_users_files(launch, home, demo, runtime_dir, sandboxed, stderr):
+def test_page_processes_cannot_see_the_users_files(launch, home, demo, tmp_path, runtime_dir):
     secrets = [home.root / "secret.txt", home.root / "Documents" / "taxes.txt"]
     for secret in secrets:
         secret.parent.mkdir(parents=True, exist_ok=True)
         secret.write_text("private\n")
     pages = ScriptedPages(demo)
     pages.add("/", title="The app")
-    overrides = {} if runtime_dir == "set" else {"XDG_RUNTIME_DIR": None}
+    overrides = {"set": {}, None: {"XDG_RUNTIME_DIR": None},
+                 "missing": {"XDG_RUNTIME_DIR": str(tmp_path / "no-such-folder")}}[runtime_dir]
 
     program = launch(**overrides)
     program.wait_for_window(title="The app")
@@ -180,7 +183,21 @@ def test_page_processes_cannot_see_the_users_files(launch, home, demo, runtime_d
         root = Path(f"/proc/{pid}/root")
         assert (root / "usr" / "share").is_dir(), f"the root of page process {pid} cannot be read"
         for secret in secrets:
-            assert (root / secret.relative_to("/")).exists() is not sandboxed, (pid, secret)
+            assert not (root / secret.relative_to("/")).exists(), (pid, secret)
     program_root = Path(f"/proc/{program.pid}/root")
     assert all((program_root / secret.relative_to("/")).exists() for secret in secrets)
-    assert program_stderr(program) == stderr
+    assert program_stderr(program) == ""
+    if runtime_dir == "set":
+        return
+    # The page processes were started with a runtime folder that only the
+    # user may enter, holding the sandbox's bus proxy socket.
+    environment = dict(entry.split("=", 1) for entry in
+                       Path(f"/proc/{processes[0]}/environ").read_text().split("\0") if "=" in entry)
+    folder = Path(environment["XDG_RUNTIME_DIR"])
+    assert folder.is_absolute() and folder != tmp_path / "no-such-folder", folder
+    status = folder.stat()
+    assert (stat.S_IMODE(status.st_mode), status.st_uid) == (0o700, os.getuid()), folder
+    assert any(entry.is_socket() for entry in folder.rglob("*")), list(folder.rglob("*"))
+    # It goes with the program.
+    assert program.quit() == 0
+    assert not folder.exists()

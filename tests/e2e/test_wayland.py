@@ -40,7 +40,8 @@ def portal(request, tmp_path: Path):
     if request.param is None:
         yield None
         return
-    double = PortalDouble(tmp_path, request.param)
+    settings = request.param if isinstance(request.param, dict) else {"answer": request.param}
+    double = PortalDouble(tmp_path, **settings)
     yield double
     double.stop()
 
@@ -117,11 +118,45 @@ def test_the_hotkey_is_bound_through_the_portal_and_brings_the_main_window_with_
     assert TAKEN not in program.stderr_text()
 
 
+@pytest.mark.parametrize("portal", [{"answer": "bind", "keys": "Shift+Ctrl+Alt+K"}], indirect=True)
+def test_the_page_is_told_the_keys_the_desktop_bound_and_the_keys_the_user_gives_it_later(
+        wayland, portal, demo):
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+    program = wayland()
+    wayland.wait_for_view(program, "The app")
+    pages.wait_ready("/")
+
+    # The program asked for Ctrl+Alt+Super+N; the desktop bound other keys.
+    _session, shortcuts, _parent, _options = portal.wait_for_call("BindShortcuts")
+    assert shortcuts[0][1]["preferred_trigger"] == "CTRL+ALT+LOGO+n"
+    wait_until(lambda: pages.value("/", invoke("attach"))["hotkey"] == "⌃⌥⇧K", 15,
+               "attach to report the keys the desktop bound",
+               observe=lambda: pages.value("/", invoke("attach")))
+
+    # The user changes them in the desktop's keyboard settings, then takes
+    # them away.
+    portal.change_keys("new-task", "Meta+F9")
+    wait_until(lambda: pages.value("/", invoke("attach"))["hotkey"] == "⌘F9", 15,
+               "attach to report the keys the user gave", observe=lambda: pages.value("/", invoke("attach")))
+    # Another shortcut's keys are not the hotkey's.
+    portal.change_keys("another-shortcut", "Ctrl+J")
+    program.sync()
+    assert pages.value("/", invoke("attach"))["hotkey"] == "⌘F9"
+    portal.change_keys("new-task", "")
+    wait_until(lambda: pages.value("/", invoke("attach"))["hotkey"] is None, 15,
+               "attach to report no hotkey", observe=lambda: pages.value("/", invoke("attach")))
+    assert TAKEN not in program.stderr_text()
+
+
 @pytest.mark.parametrize(
     "portal, reason",
     [
         pytest.param("deny", "GlobalShortcuts are not allowed for this program", id="portal-refuses"),
         pytest.param("cancel", "the desktop's portal says the binding was cancelled", id="user-cancels"),
+        # The desktop binds the shortcut to no keys at all (the ones asked
+        # for are another shortcut's there).
+        pytest.param({"answer": "bind", "keys": ""}, "the desktop bound no keys to it", id="no-keys-bound"),
         pytest.param(None, None, id="no-portal"),
     ],
     indirect=["portal"],

@@ -10,6 +10,7 @@ process, title and place, top of the stack first within a layer.
 
 from __future__ import annotations
 
+import json
 import os
 import re
 import signal
@@ -167,15 +168,16 @@ def _call(path: str, interface: str, method: str, parameters: GLib.Variant | Non
 
 class PortalDouble:
     """The double of portal_double.py on the test's session bus, answering
-    as `answer` says ("bind", "cancel", "deny")."""
+    as `answer` says ("bind", "cancel", "deny"), binding `keys` (the portal's
+    text for them) when given, else the keys asked for."""
 
-    def __init__(self, workdir: Path, answer: str) -> None:
+    def __init__(self, workdir: Path, answer: str, keys: str | None = None) -> None:
         if bus_name_has_owner(PORTAL):
             raise RuntimeError(f"{PORTAL} is already served on this session bus")
         self._log = open(workdir / f"portal-{answer}.log", "wb")
         self.process = subprocess.Popen(
             ["/usr/bin/python3", "-m", "dbusmock", "--template", str(Path(__file__).with_name("portal_double.py")),
-             "-p", f'{{"answer": "{answer}"}}'],
+             "-p", json.dumps({"answer": answer, **({} if keys is None else {"keys": keys})})],
             stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True,
         )
         # The double takes its name before it loads the template: only an
@@ -203,6 +205,10 @@ class PortalDouble:
     def activate(self, shortcut_id: str, token: str = "") -> None:
         """The user presses the keys the desktop bound to `shortcut_id`."""
         _call(PORTAL_PATH, DOUBLE_INTERFACE, "Activate", GLib.Variant("(ss)", (shortcut_id, token)), None)
+
+    def change_keys(self, shortcut_id: str, keys: str) -> None:
+        """The user gives `shortcut_id` other keys in the desktop's settings."""
+        _call(PORTAL_PATH, DOUBLE_INTERFACE, "ChangeKeys", GLib.Variant("(ss)", (shortcut_id, keys)), None)
 
     def stop(self) -> None:
         stop_bus_service(self.process, self._log, PORTAL, "the portal double")

@@ -11,9 +11,12 @@ namespace {
 
 TEST(AttachReply, NamesVersionHotkeyAndUpdatesInThatOrder) {
   const std::string version(configuration::version);
-  EXPECT_EQ(attach_reply(true).dump(),
+  EXPECT_EQ(attach_reply(std::string("⌃⌥⌘N")).dump(),
             R"({"version":")" + version + R"(","hotkey":"⌃⌥⌘N","updates":true})");
-  EXPECT_EQ(attach_reply(false).dump(),
+  // Keys the desktop chose instead, as they are.
+  EXPECT_EQ(attach_reply(std::string("⌃⌥⇧K")).dump(),
+            R"({"version":")" + version + R"(","hotkey":"⌃⌥⇧K","updates":true})");
+  EXPECT_EQ(attach_reply(std::nullopt).dump(),
             R"({"version":")" + version + R"(","hotkey":null,"updates":true})");
 }
 

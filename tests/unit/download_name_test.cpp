@@ -205,5 +205,33 @@ TEST(PartialDownloadName, IsAHiddenNameBesideTheFinalOneWithinTheFileSystemsLimi
   EXPECT_LE(partial.size() + std::string_view(".wkdownload").size(), 255u);
 }
 
+TEST(PartialDownloadName, OnlyThePartialFilesOfTheProgramAndTheEngineAreKnownAsSuch) {
+  struct Case {
+    std::string name;
+    bool partial;
+  };
+  const std::string made = partial_download_name("report.pdf", "0a1b2c3d");
+  const std::vector<Case> cases = {
+      {made, true},
+      {made + ".wkdownload", true},
+      {partial_download_name("a" + repeated("\u20AC", 80), "ffffffff"), true},
+      {".x.00000000.part", true},
+      // The user's own files, hidden or not, that look alike.
+      {"report.pdf", false},
+      {"report.pdf.0a1b2c3d.part", false},
+      {".report.pdf.part", false},
+      {".report.pdf.0a1b2c3.part", false},
+      {".report.pdf.0A1B2C3D.part", false},
+      {".report.pdf.0a1b2c3g.part", false},
+      {".report.pdf-0a1b2c3d.part", false},
+      {"..0a1b2c3d.part", false},
+      {".report.pdf.0a1b2c3d.part.wkdownload.wkdownload", false},
+      {".report.pdf.wkdownload", false},
+      {".wkdownload", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_partial_download_name(c.name), c.partial) << c.name;
+}
+
 }  // namespace
 }  // namespace kestrow

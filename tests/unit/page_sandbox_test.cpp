@@ -5,34 +5,23 @@
 namespace kestrow {
 namespace {
 
-TEST(ChoosePageSandbox, IsOnWheneverTheRuntimeFolderExists) {
+TEST(PageSandbox, ARuntimeFolderOfItsOwnWhenTheSessionHasNoUsableOne) {
   struct Case {
     PageSandboxFacts facts;
-    bool sandboxed;
-    const char* diagnostic;
+    bool private_folder;
   };
   const Case cases[] = {
-      {{"/run/user/1000", true}, true, ""},
-      {{std::nullopt, false},
-       false,
-       "kestrow: XDG_RUNTIME_DIR is not set, so pages run without the sandbox this time\n"},
-      {{"", false},
-       false,
-       "kestrow: XDG_RUNTIME_DIR is not set, so pages run without the sandbox this time\n"},
-      {{"/run/user/1000", false},
-       false,
-       "kestrow: XDG_RUNTIME_DIR (/run/user/1000) is not a folder that exists, so pages run "
-       "without the sandbox this time\n"},
-      {{"run/user", true},
-       false,
-       "kestrow: XDG_RUNTIME_DIR (run/user) is not a folder that exists, so pages run without "
-       "the sandbox this time\n"},
+      {{"/run/user/1000", true}, false},
+      {{std::nullopt, false}, true},
+      {{"", false}, true},
+      // Not there, not the user's, or not writable.
+      {{"/run/user/1000", false}, true},
+      // A relative path names no folder the engine's processes agree on.
+      {{"run/user", true}, true},
   };
-  for (const Case& c : cases) {
-    PageSandboxChoice choice = choose_page_sandbox(c.facts);
-    EXPECT_EQ(choice.sandboxed, c.sandboxed) << c.facts.runtime_directory.value_or("(unset)");
-    EXPECT_EQ(choice.diagnostic, c.diagnostic) << c.facts.runtime_directory.value_or("(unset)");
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(needs_private_runtime_folder(c.facts), c.private_folder)
+        << c.facts.runtime_directory.value_or("(unset)") << " " << c.facts.runtime_directory_usable;
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#include "program/page_sandbox.h"
+
+#include "app/page_sandbox.h"
+
+namespace kestrow {
+
+tl::expected<std::optional<host::PrivateRuntimeFolder>, std::string> page_sandbox_runtime_folder() {
+  if (!needs_private_runtime_folder(host::page_sandbox_facts()))
+    return std::optional<host::PrivateRuntimeFolder>();
+  auto folder = host::use_private_runtime_folder();
+  if (!folder) return tl::unexpected(folder.error());
+  return std::optional<host::PrivateRuntimeFolder>(std::move(*folder));
+}
+
+}  // namespace kestrow
