@@ -29,18 +29,21 @@ std::optional<std::string> referrer_of(WebKitURIRequest* request) {
 NavigationRequest request_of(WebKitNavigationAction* action, NavigationStage stage) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const gchar* uri = webkit_uri_request_get_uri(request);
-  return NavigationRequest{.address = uri ? uri : "",
-                           .stage = stage,
-                           .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
-                           .referrer = referrer_of(request)};
+  return NavigationRequest{
+      .address = uri ? uri : "",
+      .stage = stage,
+      .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+      .referrer = referrer_of(request)};
 }
 
 // The area of the monitor at `point`, or of the nearest one; of the primary
 // monitor without a point.
-std::optional<MonitorArea> work_area_at(GtkWindow* window, std::optional<std::pair<int, int>> point) {
+std::optional<MonitorArea> work_area_at(GtkWindow* window,
+                                        std::optional<std::pair<int, int>> point) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  GdkMonitor* monitor = point ? gdk_display_get_monitor_at_point(display, point->first, point->second)
-                              : gdk_display_get_primary_monitor(display);
+  GdkMonitor* monitor = point
+                            ? gdk_display_get_monitor_at_point(display, point->first, point->second)
+                            : gdk_display_get_primary_monitor(display);
   if (!monitor && gdk_display_get_n_monitors(display) > 0)
     monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return std::nullopt;
@@ -260,7 +263,8 @@ void WebWindow::on_ready_to_show() {
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view_.get()),
                                         &geometry);
   ViewerGeometry requested;
-  if (geometry.width > 0 && geometry.height > 0) requested.size = std::pair{geometry.width, geometry.height};
+  if (geometry.width > 0 && geometry.height > 0)
+    requested.size = std::pair{geometry.width, geometry.height};
   if (geometry.x != 0 || geometry.y != 0) requested.position = std::pair{geometry.x, geometry.y};
   int default_width = 0;
   int default_height = 0;
@@ -269,7 +273,8 @@ void WebWindow::on_ready_to_show() {
     requested = fit_viewer(requested, {default_width, default_height}, *area);
   if (requested.size)
     gtk_window_set_default_size(window_.get(), requested.size->first, requested.size->second);
-  if (requested.position) gtk_window_move(window_.get(), requested.position->first, requested.position->second);
+  if (requested.position)
+    gtk_window_move(window_.get(), requested.position->first, requested.position->second);
   show();
 }
 

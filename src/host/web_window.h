@@ -153,7 +153,8 @@ class WebWindow {
   // serialisation), as the engine knows it whatever the page's scripts
   // changed, or nothing when it cannot be read. `done` runs later, on the
   // main thread, and only while the window exists.
-  void read_document_origin(std::function<void(WebWindow& window, std::optional<std::string> origin)> done);
+  void read_document_origin(
+      std::function<void(WebWindow& window, std::optional<std::string> origin)> done);
   void set_zoom(double zoom);
   // Sets the colour behind the page on the window and, only when that worked,
   // on the web view, so nothing flashes before the page paints.

@@ -17,7 +17,8 @@ WebWindowBuild web_window_builder(Desktop& desktop, std::string label, std::stri
   build.handlers.navigation = [&desktop](const NavigationRequest& request) {
     return navigation_allowed(desktop, request);
   };
-  build.handlers.new_window = [&desktop](host::WebWindow& opener, const NavigationRequest& request) {
+  build.handlers.new_window = [&desktop](host::WebWindow& opener,
+                                         const NavigationRequest& request) {
     return new_window_decision(desktop, opener, request);
   };
   if (main) {

@@ -33,7 +33,9 @@ NavigationDecision refuse(std::string_view scheme) {
 }
 
 NavigationDecision stay(std::string diagnostic) {
-  return {.action = NavigationAction::refuse, .address_to_open = {}, .diagnostic = std::move(diagnostic)};
+  return {.action = NavigationAction::refuse,
+          .address_to_open = {},
+          .diagnostic = std::move(diagnostic)};
 }
 
 }  // namespace
@@ -79,7 +81,8 @@ NavigationDecision decide_navigation_step(std::string_view address,
     case NavigationAction::open_externally:
       // A frame's own load of another site, or the main frame's move to one,
       // which its response will show.
-      if (stage == NavigationStage::other_navigation && !decision.address_to_open.starts_with("mailto:"))
+      if (stage == NavigationStage::other_navigation &&
+          !decision.address_to_open.starts_with("mailto:"))
         return {.action = NavigationAction::load, .address_to_open = {}, .diagnostic = {}};
       // A failure says nothing of who asked; the person's and the
       // application's moves to another site were answered before.

@@ -34,9 +34,9 @@ ViewerGeometry fit_viewer(const ViewerGeometry& requested, std::pair<int, int> d
   ViewerGeometry fitted;
   if (requested.size) fitted.size = std::pair{width, height};
   if (requested.position) {
-    fitted.position = std::pair{
-        clamp_start(requested.position->first, width, work_area.x, work_area.width),
-        clamp_start(requested.position->second, height, work_area.y, work_area.height)};
+    fitted.position =
+        std::pair{clamp_start(requested.position->first, width, work_area.x, work_area.width),
+                  clamp_start(requested.position->second, height, work_area.y, work_area.height)};
   }
   return fitted;
 }

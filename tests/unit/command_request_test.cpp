@@ -43,19 +43,18 @@ TEST(AcceptCommandRequest, ChecksTheGrantBeforeTheArguments) {
   const auto grants = grants_for_example_server();
   // A refused caller learns nothing about the command's arguments.
   auto refused = accept_command_request(
-      grants, CommandRequest{"set_badge", "viewer-0", "https://app.example.com", "{\"count\": -1}"});
+      grants,
+      CommandRequest{"set_badge", "viewer-0", "https://app.example.com", "{\"count\": -1}"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "command `set_badge` not allowed");
 
-  auto malformed =
-      accept_command_request(grants, CommandRequest{"set_badge", "main", "https://app.example.com",
-                                                    "{\"count\": -1}"});
+  auto malformed = accept_command_request(
+      grants, CommandRequest{"set_badge", "main", "https://app.example.com", "{\"count\": -1}"});
   ASSERT_FALSE(malformed);
   EXPECT_NE(malformed.error().find("count"), std::string::npos);
 
-  auto accepted =
-      accept_command_request(grants, CommandRequest{"set_badge", "main", "https://app.example.com",
-                                                    "{\"count\": 12}"});
+  auto accepted = accept_command_request(
+      grants, CommandRequest{"set_badge", "main", "https://app.example.com", "{\"count\": 12}"});
   ASSERT_TRUE(accepted);
   EXPECT_EQ(std::get<commands::SetBadge>(*accepted).count, 12u);
 }

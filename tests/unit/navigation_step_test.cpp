@@ -20,7 +20,8 @@ constexpr auto unknown = Requester::unknown;
 constexpr auto another_site = Requester::another_site;
 
 constexpr std::string_view nobody_clicked = "kestrow: not opening a link nobody clicked\n";
-constexpr std::string_view moved_by_frame = "kestrow: not letting another site's frame move the page\n";
+constexpr std::string_view moved_by_frame =
+    "kestrow: not letting another site's frame move the page\n";
 
 TEST(DecideNavigationStep, OnlyThePersonOrTheApplicationSendsAnAddressElsewhere) {
   const std::vector<url::Origin> app_origins = {url::parse("https://app.example.com/")->origin()};

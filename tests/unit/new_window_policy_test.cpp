@@ -58,7 +58,8 @@ TEST(DecideNewWindow, RoutesOrdinaryPagesInAppAndGivesWindowRoutesAViewer) {
       {"blob:https://app.example.com/0b0b-4c4c", std::nullopt},
   };
   for (const Case& c : cases) {
-    const NewWindowDecision decision = decide_new_window(parsed(c.address), server, Requester::person);
+    const NewWindowDecision decision =
+        decide_new_window(parsed(c.address), server, Requester::person);
     if (c.routed_as) {
       EXPECT_EQ(decision.action, NewWindowAction::route_in_app) << c.address;
       EXPECT_EQ(decision.open_path, *c.routed_as) << c.address;
@@ -70,10 +71,12 @@ TEST(DecideNewWindow, RoutesOrdinaryPagesInAppAndGivesWindowRoutesAViewer) {
 
 TEST(DecideNewWindow, TheServersPortIsPartOfItsOrigin) {
   const url::Url server = parsed("http://127.0.0.1:8080/");
-  EXPECT_EQ(decide_new_window(parsed("http://127.0.0.1:8080/tasks/1"), server, Requester::person).action,
-            NewWindowAction::route_in_app);
-  EXPECT_EQ(decide_new_window(parsed("http://127.0.0.1:9090/tasks/1"), server, Requester::person).action,
-            NewWindowAction::open_viewer);
+  EXPECT_EQ(
+      decide_new_window(parsed("http://127.0.0.1:8080/tasks/1"), server, Requester::person).action,
+      NewWindowAction::route_in_app);
+  EXPECT_EQ(
+      decide_new_window(parsed("http://127.0.0.1:9090/tasks/1"), server, Requester::person).action,
+      NewWindowAction::open_viewer);
 }
 
 TEST(DecideNewWindow, MakesAWindowOnlyForThePersonAndRoutesForTheApplicationToo) {

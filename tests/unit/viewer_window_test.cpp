@@ -56,7 +56,8 @@ TEST(ViewerTitle, ShowsTheOriginOfADocumentThatIsNotTheApplications) {
       {"Sign in", "https://app.example.com", "Sign in"},
       {"Report", "https://api.example.com", "Report"},
       // An about:blank page a frame of another site wrote into.
-      {"kestrow — Sign in", "https://ads.example.net", "https://ads.example.net — kestrow — Sign in"},
+      {"kestrow — Sign in", "https://ads.example.net",
+       "https://ads.example.net — kestrow — Sign in"},
       {"", "https://ads.example.net", "https://ads.example.net"},
       {"Sign in", "https://app.example.com:8443", "https://app.example.com:8443 — Sign in"},
       {"Sign in", "null", "null — Sign in"},
