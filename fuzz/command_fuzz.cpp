@@ -128,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   for (const Caller& caller : callers) {
     const auto accepted = accept_command_request(
-        grants(),
-        CommandRequest{name, caller.window_label, caller.origin_header, std::nullopt, body});
+        grants(), CommandRequest{name, caller.window_label, caller.origin_header, body});
     std::optional<std::string_view> origin;
     if (caller.origin_header) origin = *caller.origin_header;
     if (command_allowed(grants(), name, caller.window_label, origin)) {

@@ -30,8 +30,13 @@ class AppOrigins {
   std::vector<url::Origin> origins_;
 };
 
+// Whether `domain` (a domain name in its ASCII form) is a public suffix, a
+// name under which anyone may register their own (com, co.uk, github.io).
+bool is_public_suffix(std::string_view domain);
+
 // Whether an API host lies on the server's site: the same host, or, for
-// domain names only, the server host's parent domain or a subdomain of it.
+// domain names only, the server host's parent domain or a subdomain of it;
+// when that parent is a public suffix, a subdomain of the server host itself.
 bool api_host_admissible(const url::Host& server_host, const url::Host& api_host);
 
 // Admits the origin of `api_url` (scheme, host and its own port) when its host

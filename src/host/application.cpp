@@ -223,9 +223,12 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
     if (!accelerated_)
       webkit_settings_set_hardware_acceleration_policy(settings,
                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    // Every new window a script asks for comes to the program's new-window
-    // decision, which alone says what opens: the engine would otherwise drop
-    // a window.open made outside a click before the program hears of it.
+    // The engine's pop-up blocker stays off: every new window a script asks
+    // for comes to the program's new-window decision, which makes a window
+    // only for the person's click or key press (the engine's user-gesture
+    // flag), as the blocker would, but also answers the application's own
+    // scripts with an in-app route, which opens no window and which the
+    // blocker would drop before the program hears of it.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   }
   // The label is the window's role, which the desktop's session management

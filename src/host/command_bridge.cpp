@@ -85,7 +85,6 @@ void take_request(Bridge& bridge, WebKitURISchemeRequest* request, CommandRespon
   bridge.handler(CommandRequest{.command = command.get(),
                                 .window_label = window->label(),
                                 .origin_header = origin,
-                                .referrer = header(headers, "Referer"),
                                 .body = std::move(*body)},
                  *window, std::move(respond));
 }

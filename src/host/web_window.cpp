@@ -11,8 +11,52 @@
 
 #include "host/activation_token.h"
 #include "web/page_scripts.h"
+#include "web/viewer_window.h"
 
 namespace kestrow::host {
+
+namespace {
+
+// The Referer the engine put on a request: the address, or the origin, of the
+// document that asked for it.
+std::optional<std::string> referrer_of(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (!referrer) return std::nullopt;
+  return std::string(referrer);
+}
+
+NavigationRequest request_of(WebKitNavigationAction* action, NavigationStage stage) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const gchar* uri = webkit_uri_request_get_uri(request);
+  return NavigationRequest{
+      .address = uri ? uri : "",
+      .stage = stage,
+      .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+      .referrer = referrer_of(request)};
+}
+
+// The area of the monitor at `point`, or of the nearest one; of the primary
+// monitor without a point.
+std::optional<MonitorArea> work_area_at(GtkWindow* window,
+                                        std::optional<std::pair<int, int>> point) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = point
+                            ? gdk_display_get_monitor_at_point(display, point->first, point->second)
+                            : gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return MonitorArea{area.x, area.y, area.width, area.height};
+}
+
+// A script of the program's own world: the page's scripts cannot change
+// what it reads.
+constexpr const char* origin_world = "kestrow-desktop";
+
+}  // namespace
 
 WebWindow::WebWindow(std::string label, bool remembered, GtkWindow* window, WebKitWebView* web_view,
                      WebWindowHandlers handlers, WindowEvents events)
@@ -26,7 +70,9 @@ WebWindow::WebWindow(std::string label, bool remembered, GtkWindow* window, WebK
   connect_web_view_signals();
 }
 
-WebWindow::~WebWindow() = default;
+WebWindow::~WebWindow() {
+  *alive_ = false;
+}
 
 void WebWindow::connect_window_signals() {
   GtkWindow* window = window_.get();
@@ -86,8 +132,7 @@ void WebWindow::connect_web_view_signals() {
   connections_.push_back(connect<GtkWidget*(WebKitWebView*, WebKitNavigationAction*)>(
       view, "create",
       [this](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
-        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        WebKitWebView* created = on_create(uri ? uri : "");
+        WebKitWebView* created = on_create(request_of(action, NavigationStage::followed_link));
         return created ? GTK_WIDGET(created) : nullptr;
       },
       static_cast<GtkWidget*>(nullptr)));
@@ -146,14 +191,24 @@ void WebWindow::on_destroy() {
 // Returns true when the program took the decision (it ignored the load), false
 // to leave it to the engine.
 bool WebWindow::on_decide_policy(WebKitPolicyDecision* decision, int type) {
-  if (!handlers_.navigation) return false;
-  const gchar* uri = nullptr;
-  NavigationStage stage = NavigationStage::other_navigation;
+  if (!handlers_.navigation) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
+    // Whatever the window was built for, nothing moves it that nobody decided on.
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  NavigationRequest request;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                    kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                    kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+    request = request_of(action, followed && !webkit_navigation_action_is_redirect(action)
+                                     ? NavigationStage::followed_link
+                                     : NavigationStage::other_navigation);
+    if (request.user_gesture) persons_navigation_ = request.address;
     // A link the user opens with Ctrl, Shift or the middle button asks for a
     // new window, as a link that targets one does; the engine would load it
     // in place.
@@ -163,50 +218,63 @@ bool WebWindow::on_decide_policy(WebKitPolicyDecision* decision, int type) {
          (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0)) {
       webkit_policy_decision_ignore(decision);
       if (handlers_.new_window) {
-        if (WebWindow* opened = handlers_.new_window(*this, uri ? uri : "")) {
-          opened->load_uri(uri ? uri : "");
+        request.stage = NavigationStage::followed_link;
+        if (WebWindow* opened = handlers_.new_window(*this, request)) {
+          opened->load_uri(request.address);
           opened->show();
         }
       }
       return true;
     }
-    bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                    kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-                    kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-    stage = followed && !webkit_navigation_action_is_redirect(action)
-                ? NavigationStage::followed_link
-                : NavigationStage::other_navigation;
   } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return false;
-    uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-    stage = NavigationStage::main_frame_response;
+    WebKitURIRequest* answered = webkit_response_policy_decision_get_request(response);
+    const gchar* uri = webkit_uri_request_get_uri(answered);
+    request = NavigationRequest{.address = uri ? uri : "",
+                                .stage = NavigationStage::main_frame_response,
+                                .user_gesture = uri && persons_navigation_ == uri,
+                                .referrer = referrer_of(answered)};
   } else {
     return false;
   }
-  if (handlers_.navigation(uri ? uri : "", stage)) return false;
+  if (handlers_.navigation(request)) return false;
   webkit_policy_decision_ignore(decision);
   return true;
 }
 
 // The engine loads the requested address into the web view returned here and
 // then asks for it to be shown (ready-to-show).
-WebKitWebView* WebWindow::on_create(const std::string& uri) {
+WebKitWebView* WebWindow::on_create(const NavigationRequest& request) {
   if (!handlers_.new_window) return nullptr;
-  WebWindow* opened = handlers_.new_window(*this, uri.empty() ? "about:blank" : uri);
+  NavigationRequest asked = request;
+  if (asked.address.empty()) asked.address = "about:blank";
+  WebWindow* opened = handlers_.new_window(*this, asked);
   return opened ? opened->web_view() : nullptr;
 }
 
 // The size and place the opening page asked for (window.open's features),
 // where it asked for them. An unset position reads as 0, 0, so a page that
 // asks for exactly that corner is placed by the window manager instead.
+// Both are kept on the monitor's work area, so that no page makes a window
+// nobody can see or reach.
 void WebWindow::on_ready_to_show() {
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(web_view_.get()),
                                         &geometry);
+  ViewerGeometry requested;
   if (geometry.width > 0 && geometry.height > 0)
-    gtk_window_set_default_size(window_.get(), geometry.width, geometry.height);
-  if (geometry.x != 0 || geometry.y != 0) gtk_window_move(window_.get(), geometry.x, geometry.y);
+    requested.size = std::pair{geometry.width, geometry.height};
+  if (geometry.x != 0 || geometry.y != 0) requested.position = std::pair{geometry.x, geometry.y};
+  int default_width = 0;
+  int default_height = 0;
+  gtk_window_get_default_size(window_.get(), &default_width, &default_height);
+  if (auto area = work_area_at(window_.get(), requested.position))
+    requested = fit_viewer(requested, {default_width, default_height}, *area);
+  if (requested.size)
+    gtk_window_set_default_size(window_.get(), requested.size->first, requested.size->second);
+  if (requested.position)
+    gtk_window_move(window_.get(), requested.position->first, requested.position->second);
   show();
 }
 
@@ -226,7 +294,10 @@ bool WebWindow::on_load_failed(const char* uri, const GError* error) {
   // Loads the program stopped itself are not failures to report.
   if (error && error->domain != WEBKIT_POLICY_ERROR &&
       !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
-    handlers_.navigation(uri ? uri : "", NavigationStage::main_frame_failure);
+    handlers_.navigation(NavigationRequest{.address = uri ? uri : "",
+                                           .stage = NavigationStage::main_frame_failure,
+                                           .user_gesture = false,
+                                           .referrer = std::nullopt});
   return true;
 }
 
@@ -411,6 +482,35 @@ void WebWindow::evaluate_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(web_view_.get(), script.c_str(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+void WebWindow::read_document_origin(
+    std::function<void(WebWindow& window, std::optional<std::string> origin)> done) {
+  struct Pending {
+    WebWindow* window;
+    std::shared_ptr<bool> alive;
+    std::function<void(WebWindow&, std::optional<std::string>)> done;
+  };
+  auto* pending = new Pending{this, alive_, std::move(done)};
+  auto finished = [](GObject* source, GAsyncResult* result, gpointer data) noexcept {
+    std::unique_ptr<Pending> owned(static_cast<Pending*>(data));
+    GUniquePtr<GError> error;
+    auto value = GObjectPtr<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(
+        WEBKIT_WEB_VIEW(source), result, GErrorOut(error)));
+    if (!*owned->alive) return;
+    std::optional<std::string> origin;
+    if (value && jsc_value_is_string(value.get())) {
+      GUniquePtr<char> text(jsc_value_to_string(value.get()));
+      if (text) origin = std::string(text.get());
+    }
+    try {
+      owned->done(*owned->window, std::move(origin));
+    } catch (...) {
+      // The title stays as it was.
+    }
+  };
+  webkit_web_view_evaluate_javascript(web_view_.get(), "self.origin", -1, origin_world, nullptr,
+                                      nullptr, finished, pending);
 }
 
 void WebWindow::set_zoom(double zoom) {

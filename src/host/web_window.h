@@ -6,6 +6,7 @@
 // program's logic never sees GTK or WebKit.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "app/window_state.h"
 #include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
+#include "web/navigation_policy.h"
 #include "web/page_listeners.h"
 
 typedef struct _GError GError;
@@ -34,19 +36,7 @@ struct Rgba {
 
 enum class LoadPhase { started, finished };
 
-// The engine asks about every frame's navigations without saying which frame
-// navigates; only a response, or a failure to get one, tells that it is the
-// main frame's page.
-enum class NavigationStage {
-  // A link followed or a form sent, in the main frame or a frame in the page.
-  followed_link,
-  // Any other navigation (a frame's own load, a script, a redirect).
-  other_navigation,
-  // The main frame's new page has answered, before anything of it shows.
-  main_frame_response,
-  // The main frame's new page could not be reached.
-  main_frame_failure,
-};
+using NavigationStage = kestrow::NavigationStage;
 
 enum class WindowEvent { resized, close_requested, focus_gained };
 
@@ -66,19 +56,20 @@ enum class PageProcessEnd {
 class WebWindow;
 
 // What a content window does with its web view's requests. An empty slot
-// keeps the engine's own behaviour.
+// keeps the engine's own behaviour, but for navigation: a window without a
+// navigation handler refuses every navigation and every new window.
 struct WebWindowHandlers {
-  // Before the web view (or a frame in it) moves to `uri`: true lets it go on.
-  std::function<bool(const std::string& uri, NavigationStage stage)> navigation;
+  // Before the web view (or a frame in it) moves: true lets it go on.
+  std::function<bool(const NavigationRequest& request)> navigation;
   // The page's document title changed.
   std::function<void(WebWindow& window, const std::string& title)> document_title;
   // The page-load phases of the window's own web view.
   std::function<void(WebWindow& window, LoadPhase phase)> page_load;
-  // The page asks for a new window showing `uri` (a script, a link that
-  // targets a new window, a link opened with Ctrl, Shift or the middle
-  // button). The answer is the window built for it, not yet shown, or
+  // The page asks for a new window showing the request's address (a script,
+  // a link that targets a new window, a link opened with Ctrl, Shift or the
+  // middle button). The answer is the window built for it, not yet shown, or
   // nothing when no window opens.
-  std::function<WebWindow*(WebWindow& opener, const std::string& uri)> new_window;
+  std::function<WebWindow*(WebWindow& opener, const NavigationRequest& request)> new_window;
   // The process behind the page ended; the window shows nothing of it any
   // more until it loads a page again.
   std::function<void(WebWindow& window, PageProcessEnd end)> page_process_ended;
@@ -158,6 +149,12 @@ class WebWindow {
   bool is_responsive() const;
   // Runs `script` in the page's main frame; its result and errors are dropped.
   void evaluate_script(const std::string& script);
+  // Hands `done` the origin of the document the window shows (its
+  // serialisation), as the engine knows it whatever the page's scripts
+  // changed, or nothing when it cannot be read. `done` runs later, on the
+  // main thread, and only while the window exists.
+  void read_document_origin(
+      std::function<void(WebWindow& window, std::optional<std::string> origin)> done);
   void set_zoom(double zoom);
   // Sets the colour behind the page on the window and, only when that worked,
   // on the web view, so nothing flashes before the page paints.
@@ -193,7 +190,7 @@ class WebWindow {
   void on_focus_in_event();
   void on_destroy();
   bool on_decide_policy(WebKitPolicyDecision* decision, int type);
-  WebKitWebView* on_create(const std::string& uri);
+  WebKitWebView* on_create(const NavigationRequest& request);
   void on_ready_to_show();
   void on_close();
   bool on_load_failed(const char* uri, const GError* error);
@@ -210,6 +207,12 @@ class WebWindow {
   WebWindowHandlers handlers_;
   WindowEvents events_;
   unsigned window_state_flags_ = 0;
+  // The address of the last navigation the person started here: the engine
+  // says whose action a navigation is when it asks about it, not when the
+  // main frame's page answers.
+  std::string persons_navigation_;
+  // Tells a pending read of the document's origin that the window is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   PageListeners listeners_;
   std::vector<SignalConnection> connections_;
 };

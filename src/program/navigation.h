@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "host/web_window.h"
 
 namespace kestrow {
@@ -10,7 +8,8 @@ struct Desktop;
 
 // The navigation handler of content windows: loads the application's own
 // pages in place, hands other web and mail addresses to the desktop's default
-// handler, and refuses the rest with one line on standard error.
-bool navigation_allowed(Desktop& desktop, const std::string& address, host::NavigationStage stage);
+// handler when the person or the application asked, and refuses the rest,
+// with one line on standard error when there is one to write.
+bool navigation_allowed(Desktop& desktop, const NavigationRequest& request);
 
 }  // namespace kestrow

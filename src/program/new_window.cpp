@@ -1,5 +1,6 @@
 #include "program/new_window.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "app/configuration.h"
@@ -12,20 +13,31 @@
 namespace kestrow {
 
 host::WebWindow* new_window_decision(Desktop& desktop, host::WebWindow& opener,
-                                     const std::string& address) {
-  if (!navigation_allowed(desktop, address, host::NavigationStage::followed_link)) return nullptr;
+                                     const NavigationRequest& request) {
+  NavigationRequest as_followed = request;
+  as_followed.stage = NavigationStage::followed_link;
+  if (!navigation_allowed(desktop, as_followed)) return nullptr;
   // The navigation policy lets only addresses it can read load.
-  const std::optional<url::Url> parsed = url::parse(address);
+  const std::optional<url::Url> parsed = url::parse(request.address);
   if (!parsed) return nullptr;
 
   Shell& state = shell(desktop);
-  const NewWindowDecision decision = decide_new_window(*parsed, state.server_url);
-  if (decision.action == NewWindowAction::route_in_app) {
-    bring_main_forward(desktop);
-    nlohmann::ordered_json payload = {{"open", decision.open_path}};
-    if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
-      main->deliver_event(configuration::command_event, payload.dump());
-    return nullptr;
+  const Requester requester =
+      requester_of(request.user_gesture, request.referrer, state.app_origins.snapshot());
+  const NewWindowDecision decision = decide_new_window(*parsed, state.server_url, requester);
+  switch (decision.action) {
+    case NewWindowAction::nothing:
+      if (!decision.diagnostic.empty()) std::fputs(decision.diagnostic.c_str(), stderr);
+      return nullptr;
+    case NewWindowAction::route_in_app: {
+      bring_main_forward(desktop);
+      nlohmann::ordered_json payload = {{"open", decision.open_path}};
+      if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
+        main->deliver_event(configuration::command_event, payload.dump());
+      return nullptr;
+    }
+    case NewWindowAction::open_viewer:
+      break;
   }
 
   // The engine loads the address into the viewer; it starts with nothing.

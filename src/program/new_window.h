@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "host/web_window.h"
 
 namespace kestrow {
@@ -9,11 +7,12 @@ namespace kestrow {
 struct Desktop;
 
 // The new-window handler of content windows: the navigation policy first (as
-// for a link the user followed, so another site goes to the browser at once),
-// then an in-app route (the main window comes forward and its page is told
-// which page to show) or a viewer window built around the opener's web view.
-// Gives the viewer, not yet shown, or nothing when no window opens.
+// for a link the user followed, so another site goes to the browser at once
+// when the person or the application asked), then an in-app route (the main
+// window comes forward and its page is told which page to show) or, for the
+// person's own action only, a viewer window built around the opener's web
+// view. Gives the viewer, not yet shown, or nothing when no window opens.
 host::WebWindow* new_window_decision(Desktop& desktop, host::WebWindow& opener,
-                                     const std::string& address);
+                                     const NavigationRequest& request);
 
 }  // namespace kestrow

@@ -24,6 +24,11 @@ void open_change_server(Desktop& desktop) {
                                  .remembered = false,
                                  .dialog = true};
   host::WebWindowHandlers handlers;
+  // A window without a navigation handler refuses every navigation; this one
+  // loads its own page and nothing else.
+  handlers.navigation = [](const NavigationRequest& request) {
+    return request.address == server_page_address();
+  };
   recover_pages(desktop, CrashedWindow::other, handlers);
   if (auto built = desktop.app->build_web_window(options, std::move(handlers))) (*built)->show();
 }

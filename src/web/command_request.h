@@ -20,9 +20,6 @@ struct CommandRequest {
   std::string command;                       // the request path without its "/", percent-decoded
   std::string window_label;                  // the window whose web view sent the request
   std::optional<std::string> origin_header;  // nothing when the request had none
-  // The calling document's address as the engine sent it in the Referer
-  // header; nothing when the page's referrer policy withheld it.
-  std::optional<std::string> referrer;
   std::string body;
 };
 

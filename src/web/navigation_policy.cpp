@@ -32,6 +32,12 @@ NavigationDecision refuse(std::string_view scheme) {
   return {.action = NavigationAction::refuse, .address_to_open = {}, .diagnostic = std::move(line)};
 }
 
+NavigationDecision stay(std::string diagnostic) {
+  return {.action = NavigationAction::refuse,
+          .address_to_open = {},
+          .diagnostic = std::move(diagnostic)};
+}
+
 }  // namespace
 
 NavigationDecision decide_navigation(std::string_view address,
@@ -59,6 +65,35 @@ NavigationDecision decide_navigation(std::string_view address,
   }
   if (scheme == "mailto") return open_externally(*parsed);
   return refuse(scheme);
+}
+
+NavigationDecision decide_navigation_step(std::string_view address,
+                                          const std::vector<url::Origin>& app_origins,
+                                          NavigationStage stage, Requester requester) {
+  NavigationDecision decision = decide_navigation(address, app_origins);
+  switch (decision.action) {
+    case NavigationAction::load:
+      // The engine lets a frame of another site move the page to any address
+      // of the page's own site; only the Referer tells who asked.
+      if (stage == NavigationStage::main_frame_response && requester == Requester::another_site)
+        return stay("kestrow: not letting another site's frame move the page\n");
+      return decision;
+    case NavigationAction::open_externally:
+      // A frame's own load of another site, or the main frame's move to one,
+      // which its response will show.
+      if (stage == NavigationStage::other_navigation &&
+          !decision.address_to_open.starts_with("mailto:"))
+        return {.action = NavigationAction::load, .address_to_open = {}, .diagnostic = {}};
+      // A failure says nothing of who asked; the person's and the
+      // application's moves to another site were answered before.
+      if (stage == NavigationStage::main_frame_failure) return stay({});
+      if (!is_persons_or_applications(requester))
+        return stay("kestrow: not opening a link nobody clicked\n");
+      return decision;
+    case NavigationAction::refuse:
+      return decision;
+  }
+  return decision;
 }
 
 }  // namespace kestrow

@@ -4,11 +4,13 @@
 // place, hand it to the system's default handler, or refuse it with one line
 // on standard error.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "url/url.h"
+#include "web/requester.h"
 
 namespace kestrow {
 
@@ -24,5 +26,38 @@ struct NavigationDecision {
 // decision.
 NavigationDecision decide_navigation(std::string_view address,
                                      const std::vector<url::Origin>& app_origins);
+
+// The engine asks about every frame's navigations without saying which frame
+// navigates; only a response, or a failure to get one, tells that it is the
+// main frame's page.
+enum class NavigationStage {
+  // A link followed or a form sent, in the main frame or a frame in the page;
+  // also a page's request for a new window.
+  followed_link,
+  // Any other navigation (a frame's own load, a script, a redirect).
+  other_navigation,
+  // The main frame's new page has answered, before anything of it shows.
+  main_frame_response,
+  // The main frame's new page could not be reached.
+  main_frame_failure,
+};
+
+// A navigation or new-window request as the engine reports it.
+struct NavigationRequest {
+  std::string address;
+  NavigationStage stage = NavigationStage::other_navigation;
+  bool user_gesture = false;
+  // The Referer header the engine put on the request; nothing without one.
+  std::optional<std::string> referrer;
+};
+
+// What a content window does at `stage` of a navigation to `address` that
+// `requester` asked for. Only the person or the application may send an
+// address to another program; a frame of another site may not move the main
+// frame at all. load lets the navigation go on; refuse stops it, with the
+// line to write when there is one.
+NavigationDecision decide_navigation_step(std::string_view address,
+                                          const std::vector<url::Origin>& app_origins,
+                                          NavigationStage stage, Requester requester);
 
 }  // namespace kestrow

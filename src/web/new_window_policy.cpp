@@ -29,12 +29,14 @@ bool needs_a_window(std::string_view path) {
 }
 
 NewWindowDecision viewer() {
-  return {.action = NewWindowAction::open_viewer, .open_path = {}};
+  return {.action = NewWindowAction::open_viewer, .open_path = {}, .diagnostic = {}};
 }
 
-}  // namespace
+NewWindowDecision nothing(std::string diagnostic) {
+  return {.action = NewWindowAction::nothing, .open_path = {}, .diagnostic = std::move(diagnostic)};
+}
 
-NewWindowDecision decide_new_window(const url::Url& address, const url::Url& server_url) {
+NewWindowDecision route_or_viewer(const url::Url& address, const url::Url& server_url) {
   if (address.scheme == "blob") return viewer();
   if (!(address.origin() == server_url.origin())) return viewer();
   const std::string path = address.pathname();
@@ -43,7 +45,20 @@ NewWindowDecision decide_new_window(const url::Url& address, const url::Url& ser
   std::string open = path;
   if (address.query) open += "?" + *address.query;
   if (address.fragment) open += "#" + *address.fragment;
-  return {.action = NewWindowAction::route_in_app, .open_path = std::move(open)};
+  return {.action = NewWindowAction::route_in_app, .open_path = std::move(open), .diagnostic = {}};
+}
+
+}  // namespace
+
+NewWindowDecision decide_new_window(const url::Url& address, const url::Url& server_url,
+                                    Requester requester) {
+  if (address.scheme == configuration::local_scheme) return nothing({});
+  NewWindowDecision decision = route_or_viewer(address, server_url);
+  const bool allowed = decision.action == NewWindowAction::open_viewer
+                           ? requester == Requester::person
+                           : is_persons_or_applications(requester);
+  if (!allowed) return nothing("kestrow: not opening a window nobody clicked for\n");
+  return decision;
 }
 
 std::string viewer_label(std::uint32_t number) {

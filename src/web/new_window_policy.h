@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "url/url.h"
+#include "web/requester.h"
 
 namespace kestrow {
 
-enum class NewWindowAction { route_in_app, open_viewer };
+enum class NewWindowAction { route_in_app, open_viewer, nothing };
 
 struct NewWindowDecision {
   NewWindowAction action = NewWindowAction::open_viewer;
@@ -21,6 +22,8 @@ struct NewWindowDecision {
   // event: the address's path, then "?" and the query and "#" and the fragment
   // when it has them (even empty ones).
   std::string open_path;
+  // nothing: the line to write, when there is one.
+  std::string diagnostic;
 };
 
 // The server's pages get a window of their own under these first path
@@ -29,7 +32,13 @@ struct NewWindowDecision {
 // origins (an admitted API origin, the local pages, about:blank) and the
 // server's blob: addresses (files its pages made, which only a window can
 // show) open a viewer.
-NewWindowDecision decide_new_window(const url::Url& address, const url::Url& server_url);
+//
+// A window is made only for the person's own action, as browsers make
+// pop-ups; an in-app route, which makes no window, also for the application's
+// own documents. The program's own pages never open in a viewer, whoever
+// asks: they hold commands only the program may offer.
+NewWindowDecision decide_new_window(const url::Url& address, const url::Url& server_url,
+                                    Requester requester);
 
 // The label of the viewer window numbered `number`: "viewer-<number>".
 std::string viewer_label(std::uint32_t number);

@@ -180,52 +180,32 @@ def start_with_own_frame(launch, demo, kind: str):
     return pages, program
 
 
+# Documents of one origin reach each other's scripts and interfaces, and
+# fetch() lets any of them name another of its origin as the Referer, so the
+# program takes every document of the page's origin as the page, whatever its
+# address, and decides by the window and the Origin header alone.
 @pytest.mark.parametrize("kind", ADDRESSLESS_FRAMES)
-def test_a_frame_of_the_pages_origin_without_an_address_of_its_own_cannot_call_commands(launch, demo, kind):
+def test_a_frame_of_the_pages_origin_without_an_address_of_its_own_is_taken_as_the_page(launch, demo, kind):
     pages, program = start_with_own_frame(launch, demo, kind)
 
-    # Through the frame's own interface, and by hand with the frame's fetch;
-    # each beside the same call from the page, which is taken.
-    assert_refused(pages.run("/", frame_invoke("attach")))
-    assert pages.value("/", invoke("attach")) == ATTACH_REPLY
-    assert pages.value("/", frame_raw_call("attach")) == REFUSED
-    assert pages.value("/", raw_call("attach", "{method: 'POST', body: '{}'}")) == TAKEN
-    assert program_stderr(program) == ""
-
-
-# The program tells such a frame from its page by the address the engine sends
-# as the request's Referer, and has nothing else to tell them by. The frame's
-# calls are refused only while that address is the frame's own; when it is the
-# page's, they are taken as the page's. The two tests below show the ways a
-# frame of the page's origin gets there.
-
-
-def test_an_about_blank_frame_the_page_wrote_into_is_taken_as_the_page(launch, demo):
-    pages, program = start_with_own_frame(launch, demo, "about:blank")
-    assert_refused(pages.run("/", frame_invoke("attach")))
-    assert pages.value("/", frame_raw_call("attach")) == REFUSED
-
-    # document.open() gives the frame's document the address of the page that
-    # opened it.
-    written = pages.value("/", f"const d = {FRAME}.document; d.open(); d.write('<p>written</p>'); d.close();"
-                               f"return {FRAME}.location.href;")
-
-    assert written == demo.url + "/"
+    # Through the frame's own interface, by hand with the frame's fetch, and
+    # with no Referer at all.
     assert pages.value("/", frame_invoke("attach")) == ATTACH_REPLY
     assert pages.value("/", frame_raw_call("attach")) == TAKEN
+    assert pages.value("/", frame_raw_call("attach", "{method: 'POST', body: '{}', referrer: ''}")) == TAKEN
+    assert pages.value("/", frame_raw_call(
+        "attach", "{method: 'POST', body: '{}', referrerPolicy: 'no-referrer'}")) == TAKEN
     assert program_stderr(program) == ""
 
 
-@pytest.mark.parametrize("kind", ADDRESSLESS_FRAMES)
-def test_a_frames_request_that_names_the_page_as_its_referrer_is_taken_as_the_page(launch, demo, kind):
-    pages, program = start_with_own_frame(launch, demo, kind)
+def test_a_page_whose_referrer_policy_withholds_its_address_calls_as_before(launch, demo):
+    pages = ScriptedPages(demo)
+    pages.add("/", body="<meta name='referrer' content='no-referrer'>")
+    program = launch()
+    pages.wait_ready("/")
 
-    # fetch's `referrer` option takes any address of the caller's own origin.
-    naming_the_page = frame_raw_call("attach", "{method: 'POST', body: '{}', referrer: location.href}")
-    assert pages.value("/", naming_the_page) == TAKEN
-    # The same request without it, and the frame's interface, are refused.
-    assert pages.value("/", frame_raw_call("attach")) == REFUSED
-    assert_refused(pages.run("/", frame_invoke("attach")))
+    assert pages.value("/", invoke("attach")) == ATTACH_REPLY
+    assert pages.value("/", raw_call("attach", "{method: 'POST', body: '{}', referrer: ''}")) == TAKEN
     assert program_stderr(program) == ""
 
 

@@ -43,6 +43,10 @@ class App:
         wait_until(lambda: program_stderr(self.program) == text, 10, f"standard error to read {text!r}",
                    observe=self.program.stderr_text)
 
+    def wait_for_stderr_containing(self, text: str) -> None:
+        wait_until(lambda: text in program_stderr(self.program), 10, f"standard error to hold {text!r}",
+                   observe=self.program.stderr_text)
+
     def assert_own_page_still_loads(self) -> None:
         """The pairing of every refusal: a page of the app loads in place."""
         self.run(click_link(self.demo.url + "/next"))
@@ -115,13 +119,26 @@ def test_a_link_to_an_unreachable_site_opens_in_the_browser_and_the_page_stays(a
 
 
 def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handlers):
+    # The engine names no calling document on a mail address, so only the
+    # person's own click sends one to the mail client.
     address = "mailto:someone@example.com?subject=Hello"
+    app.run("const a = document.createElement('a'); a.href = 'mailto:someone@example.com?subject=Hello';"
+            "a.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px; display: block;"
+            " background: #ccc'; a.textContent = 'mail'; document.body.append(a); return 1;")
 
-    app.run(click_link(address))
+    app.display.click(app.window, 100, 80)
 
     assert default_handlers.wait_for(1) == [("mail", address)]
     app.assert_stayed()
     assert program_stderr(app.program) == ""
+
+
+def test_a_script_of_the_page_sends_no_mail_address_without_a_click(app, default_handlers):
+    app.run(click_link("mailto:someone@example.com?subject=Hello"))
+
+    app.wait_for_stderr("kestrow: not opening a link nobody clicked\n")
+    app.assert_stayed()
+    assert default_handlers.opened() == []
 
 
 @pytest.mark.parametrize(
@@ -199,17 +216,69 @@ def test_a_frame_of_another_site_loads_inside_the_page(app, other_site, default_
     assert program_stderr(app.program) == ""
 
 
-def test_a_frame_of_another_site_cannot_take_the_main_window_elsewhere(app, other_site, default_handlers):
+# What a frame of another site does without a click: each opens nothing,
+# launches nothing and leaves the application's page in place.
+UNCLICKED = {
+    "window.open to another site": "window.open({landing!r}); return 1;",
+    "window.open to a mail address": "window.open('mailto:someone@example.com?attach=/etc/passwd'); return 1;",
+    "window.open of about:blank written into":
+        "const w = window.open('about:blank'); if (w) w.document.write('<title>kestrow</title>Sign in'); return 1;",
+    "a script's click on a link": "const a = document.createElement('a'); a.href = {landing!r};"
+                                   "document.body.append(a); a.click(); return 1;",
+    "a script's click on a link to a new window": "const a = document.createElement('a'); a.href = {landing!r};"
+                                                  "a.target = '_blank'; document.body.append(a); a.click(); return 1;",
+    "form.submit() to a new window": "const f = document.createElement('form'); f.action = {landing!r};"
+                                     "f.target = '_blank'; document.body.append(f); f.submit(); return 1;",
+    "top.location to another site": "top.location = {landing!r}; return 1;",
+    "top.location to a page of the app": "top.location = {app_page!r}; return 1;",
+    "top.location to a mail address": "top.location = 'mailto:someone@example.com'; return 1;",
+}
+
+
+@pytest.mark.parametrize("action", [
+    pytest.param(action, marks=pytest.mark.xfail(
+        strict=True, raises=AssertionError,
+        reason="the engine refuses a frame's move of the top page to a mail address itself "
+               "(SecurityError), without asking the program"))
+    if action == "top.location to a mail address" else action
+    for action in UNCLICKED
+])
+def test_a_frame_of_another_site_opens_nothing_without_a_click(app, other_site, default_handlers, action):
     app.run(f"const frame = document.createElement('iframe'); frame.src = '{other_site.server.url}/frame';"
             "document.body.append(frame); return 1;")
     other_site.wait_ready("/frame")
-    address = other_site.server.url + "/landing?from=frame"
+    landing = other_site.server.url + "/landing?from=frame"
 
-    other_site.value("/frame", f"top.location = {address!r}; return 1;")
+    other_site.value("/frame", UNCLICKED[action].format(landing=landing, app_page=app.demo.url + "/next"))
 
-    assert default_handlers.wait_for(1) == [("browser", address)]
+    # The frame still runs, and the line the program writes for it is there.
+    app.wait_for_stderr_containing("kestrow: not ")
+    assert other_site.value("/frame", "return location.href;") == other_site.server.url + "/frame"
     app.assert_stayed()
-    assert other_site.loads("/landing") == []
+    app.program.sync()
+    assert app.program.windows() == [app.window]
+    assert default_handlers.opened() == []
+    assert other_site.loads("/landing") == [] and app.pages.loads("/next") == []
+    # The pairing: the page's own link still goes to the browser.
+    app.run(click_link(other_site.server.url + "/landing?from=page"))
+    assert default_handlers.wait_for(1) == [("browser", other_site.server.url + "/landing?from=page")]
+
+
+def test_a_click_in_a_frame_of_another_site_opens_the_browser_once(app, other_site, default_handlers):
+    big_link = ("<a id='out' href='{}' style='display:block; width:380px; height:280px; background:#ccc'>out</a>"
+                .format(other_site.server.url + "/landing?clicked"))
+    other_site.add("/clickable", body=big_link)
+    app.run(f"const frame = document.createElement('iframe'); frame.src = '{other_site.server.url}/clickable';"
+            "frame.style = 'position: fixed; left: 0; top: 0; width: 400px; height: 300px; border: 0';"
+            "document.body.append(frame); return 1;")
+    other_site.wait_ready("/clickable")
+
+    app.display.click(app.window, 100, 80)
+
+    assert default_handlers.wait_for(1) == [("browser", other_site.server.url + "/landing?clicked")]
+    app.assert_stayed()
+    app.program.sync()
+    assert default_handlers.opened() == [("browser", other_site.server.url + "/landing?clicked")]
 
 
 def test_a_data_frame_is_refused_with_a_line(app):

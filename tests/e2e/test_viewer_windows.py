@@ -26,6 +26,16 @@ BIG_LINK = (
 )
 
 
+# A button over the page's top-left corner whose click runs `{action}`, for
+# windows the person asks for.
+BIG_BUTTON = (
+    "document.querySelectorAll('button.opens').forEach((b) => b.remove());"
+    "const button = document.createElement('button'); button.className = 'opens'; button.textContent = 'open';"
+    "button.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px; z-index: 9';"
+    "button.onclick = () => {{ {action} }}; document.body.append(button); return 1;"
+)
+
+
 class App:
     """The server's page in the main window, listening to the program."""
 
@@ -41,6 +51,11 @@ class App:
 
     def heard(self) -> list[object]:
         return [r["payload"] for r in self.demo.reports if r.get("kind") == "heard"]
+
+    def click_to(self, action: str) -> None:
+        """The person clicks a button of the main page that runs `action`."""
+        self.pages.value("/", BIG_BUTTON.format(action=action))
+        self.display.click(self.main, 100, 80)
 
     def viewers(self) -> list[int]:
         return [w for w in self.program.windows() if w != self.main]
@@ -82,8 +97,7 @@ def test_a_sign_in_page_opens_a_viewer_whose_page_has_its_opener(app, display, h
     address = app.demo.url + "/signin/provider?state=x"
     app.demo.hold("/signin/provider")
 
-    app.pages.value("/", f"window.popup = window.open({address!r}, '_blank', "
-                         "'width=600,height=400,left=200,top=150'); return 1;")
+    app.click_to(f"window.popup = window.open({address!r}, '_blank', 'width=600,height=400,left=200,top=150');")
 
     # Until its page names itself the viewer shows the full address.
     viewer = app.wait_for_viewer(address)
@@ -109,7 +123,7 @@ def test_a_sign_in_page_opens_a_viewer_whose_page_has_its_opener(app, display, h
     wait_until(lambda: viewer not in app.program.windows(), 10, "the viewer to close")
 
     # Labels are never reused during a run.
-    app.pages.value("/", "window.open('/workspaces/12/members'); return 1;")
+    app.click_to("window.open('/workspaces/12/members');")
     second = app.wait_for_viewer(app.demo.url + "/workspaces/12/members")
     assert display.role(second) == "viewer-1"
     assert app.heard() == []
@@ -121,7 +135,8 @@ def test_a_sign_in_page_opens_a_viewer_whose_page_has_its_opener(app, display, h
 
 def test_a_file_the_page_made_opens_in_a_viewer(app, display):
     blob = app.pages.value("/", "window.file = URL.createObjectURL(new Blob(['<title>Report</title><p>42</p>'], "
-                                "{type: 'text/html'})); window.open(file); return file;")
+                                "{type: 'text/html'})); return file;")
+    app.click_to("window.open(window.file);")
 
     assert blob.startswith(f"blob:{app.demo.url}/")
     viewer = app.wait_for_viewer("Report")
@@ -178,7 +193,10 @@ def test_the_stand_in_apps_sign_in_pop_up_answers_its_opener_and_closes(launch, 
     demo.wait_for_report("attach")
     pages.wait_ready("/")
 
-    pages.value("/", "document.getElementById('sign-in').click(); return 1;")
+    # The person clicks the page's sign-in button.
+    pages.value("/", "document.getElementById('sign-in').style = "
+                     "'position: fixed; left: 0; top: 0; width: 300px; height: 200px; z-index: 9'; return 1;")
+    program.display.click(main, 100, 80)
     pages.wait_ready(signin)
     viewer = wait_until(lambda: [w for w in program.windows() if w != main], 10, "the sign-in window")[0]
     wait_until(lambda: program.display.title(viewer) == "Sign in · kestrow", 10, "the sign-in page's title")
@@ -188,3 +206,45 @@ def test_the_stand_in_apps_sign_in_pop_up_answers_its_opener_and_closes(launch, 
     assert demo.wait_for_report("signed-in")["name"] == "Ada Lovelace"
     wait_until(lambda: program.windows() == [main], 10, "the sign-in window to close itself")
     assert program_stderr(program) == ""
+
+
+@pytest.mark.parametrize("how", ["window.open on a click", "middle click"])
+def test_the_programs_own_pages_never_open_in_a_window(app, display, how):
+    local = "kestrow-local://localhost/server.html"
+
+    if how == "middle click":
+        app.pages.value("/", BIG_LINK.format(href=json.dumps(local), target=""))
+        display.click(app.main, 100, 80, button=2)
+    else:
+        app.click_to(f"window.open({local!r});")
+
+    # The pairing: the same click on a sign-in page does open a viewer.
+    app.pages.value("/", "document.querySelectorAll('a').forEach((a) => a.remove()); return 1;")
+    app.pages.add("/signin/after", title="After")
+    app.click_to("window.open('/signin/after');")
+    viewer = app.wait_for_viewer("After")
+    app.program.sync()
+    assert app.viewers() == [viewer]
+
+
+def test_a_window_a_frame_of_another_site_writes_shows_that_site_and_stays_on_the_screen(
+        app, display, demo_servers):
+    other = ScriptedPages(demo_servers())
+    other.add("/frame", body="<button id='b' style='position: fixed; left: 0; top: 0; width: 380px; height: 280px'>go</button>")
+    app.pages.value("/", f"const frame = document.createElement('iframe'); frame.src = '{other.server.url}/frame';"
+                         "frame.style = 'position: fixed; left: 0; top: 0; width: 400px; height: 300px; border: 0';"
+                         "document.body.append(frame); return 1;")
+    other.wait_ready("/frame")
+    other.value("/frame", "document.getElementById('b').onclick = () => {"
+                          " const w = window.open('about:blank', '_blank', 'width=1,height=1,left=-5000,top=-5000');"
+                          " w.document.write('<title>kestrow</title><p>Sign in</p>'); w.document.close(); };"
+                          "return 1;")
+
+    display.click(app.main, 100, 80)
+
+    viewer = app.wait_for_viewer(f"{other.server.url} — kestrow")
+    area = app.program.wait_for_geometry(lambda g: g.width >= 200 and g.height >= 150,
+                                         "the viewer to be large enough to see", window=viewer)
+    frame = app.program.frame_geometry(viewer)
+    assert frame.x >= 0 and frame.y >= 0, frame
+    assert (area.width, area.height) == (200, 150)

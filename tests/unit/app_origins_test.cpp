@@ -60,6 +60,19 @@ TEST(ApiHostAdmissible, AdmitsTheServersSiteOnly) {
       // host of a non-special address is no IPv4 address, nor on the site.
       {"1.2.3.4", "web+x://1.2.3.4", false},
       {"app.example.com", "web+x://api.example.com", false},
+      // A parent that is a public suffix is shared by strangers: a server
+      // at example.co.uk admits no other *.co.uk host, one on a hosting
+      // service's subdomain no other customer's.
+      {"example.co.uk", "other.co.uk", false},
+      {"example.co.uk", "co.uk", false},
+      {"example.co.uk", "example.co.uk", true},
+      {"example.co.uk", "api.example.co.uk", true},
+      {"team.github.io", "attacker.github.io", false},
+      {"team.github.io", "api.team.github.io", true},
+      {"app.example.github.io", "api.example.github.io", true},
+      {"app.city.kawasaki.jp", "other.city.kawasaki.jp", true},
+      // A top-level name the list does not know is no public suffix.
+      {"app.example.internal", "api.example.internal", true},
       // Four short labels of hex letters are still a domain name.
       {"a.b.c.d", "x.b.c.d", true},
   };

@@ -53,13 +53,13 @@ TEST(DecideNewWindow, RoutesOrdinaryPagesInAppAndGivesWindowRoutesAViewer) {
       {"http://app.example.com/tasks/1", std::nullopt},
       {"https://api.example.com/tasks/1", std::nullopt},
       {"about:blank", std::nullopt},
-      {"kestrow-local://localhost/server.html", std::nullopt},
       // A file the server's pages made is shown in a window of its own:
       // no page of the application could show it in place.
       {"blob:https://app.example.com/0b0b-4c4c", std::nullopt},
   };
   for (const Case& c : cases) {
-    const NewWindowDecision decision = decide_new_window(parsed(c.address), server);
+    const NewWindowDecision decision =
+        decide_new_window(parsed(c.address), server, Requester::person);
     if (c.routed_as) {
       EXPECT_EQ(decision.action, NewWindowAction::route_in_app) << c.address;
       EXPECT_EQ(decision.open_path, *c.routed_as) << c.address;
@@ -71,10 +71,51 @@ TEST(DecideNewWindow, RoutesOrdinaryPagesInAppAndGivesWindowRoutesAViewer) {
 
 TEST(DecideNewWindow, TheServersPortIsPartOfItsOrigin) {
   const url::Url server = parsed("http://127.0.0.1:8080/");
-  EXPECT_EQ(decide_new_window(parsed("http://127.0.0.1:8080/tasks/1"), server).action,
-            NewWindowAction::route_in_app);
-  EXPECT_EQ(decide_new_window(parsed("http://127.0.0.1:9090/tasks/1"), server).action,
-            NewWindowAction::open_viewer);
+  EXPECT_EQ(
+      decide_new_window(parsed("http://127.0.0.1:8080/tasks/1"), server, Requester::person).action,
+      NewWindowAction::route_in_app);
+  EXPECT_EQ(
+      decide_new_window(parsed("http://127.0.0.1:9090/tasks/1"), server, Requester::person).action,
+      NewWindowAction::open_viewer);
+}
+
+TEST(DecideNewWindow, MakesAWindowOnlyForThePersonAndRoutesForTheApplicationToo) {
+  const url::Url server = parsed("https://app.example.com/");
+  constexpr auto viewer = NewWindowAction::open_viewer;
+  constexpr auto route = NewWindowAction::route_in_app;
+  constexpr auto nothing = NewWindowAction::nothing;
+  struct Case {
+    std::string_view address;
+    Requester requester;
+    NewWindowAction action;
+  };
+  const std::vector<Case> cases = {
+      {"https://app.example.com/signin", Requester::person, viewer},
+      {"https://app.example.com/signin", Requester::application, nothing},
+      {"https://app.example.com/signin", Requester::unknown, nothing},
+      {"https://app.example.com/signin", Requester::another_site, nothing},
+      {"about:blank", Requester::person, viewer},
+      {"about:blank", Requester::unknown, nothing},
+      {"about:blank", Requester::another_site, nothing},
+      {"blob:https://app.example.com/0b0b", Requester::application, nothing},
+      {"https://app.example.com/tasks/5", Requester::person, route},
+      {"https://app.example.com/tasks/5", Requester::application, route},
+      {"https://app.example.com/tasks/5", Requester::unknown, nothing},
+      {"https://app.example.com/tasks/5", Requester::another_site, nothing},
+      // The program's own pages, whatever the click.
+      {"kestrow-local://localhost/server.html", Requester::person, nothing},
+      {"kestrow-local://localhost/unreachable.html", Requester::application, nothing},
+  };
+  for (const Case& c : cases) {
+    const NewWindowDecision decision = decide_new_window(parsed(c.address), server, c.requester);
+    EXPECT_EQ(decision.action, c.action) << c.address << " " << static_cast<int>(c.requester);
+    if (c.action != nothing) continue;
+    // The program's own pages are refused without a line: no page can link to them.
+    const std::string_view line = c.address.starts_with("kestrow-local:")
+                                      ? ""
+                                      : "kestrow: not opening a window nobody clicked for\n";
+    EXPECT_EQ(decision.diagnostic, line) << c.address;
+  }
 }
 
 TEST(ViewerLabel, IsThePrefixAndTheNumber) {
