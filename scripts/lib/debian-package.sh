@@ -82,5 +82,7 @@ find "$tree" -type d -exec chmod 0755 {} +
 
 mkdir -p "$out"
 dpkg-deb --root-owner-group -Zxz --build "$tree" "$deb" >/dev/null
-lintian --fail-on error,warning --info --display-info "$deb"
+# Its findings go to standard error, where a caller that keeps quiet still
+# shows why a release failed.
+lintian --fail-on error,warning --display-info "$deb" >&2
 echo "$deb"
