@@ -31,9 +31,10 @@ package_manager_mark=kestrow-desktop.packaged
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-tree=$work/tree
+# Laid out as Debian's tools expect: the package's tree in debian/<name>.
 source_dir=$work/source
-mkdir -p "$tree" "$source_dir/debian"
+tree=$source_dir/debian/$name
+mkdir -p "$tree"
 
 # The program's folder, and what the desktop reads where it looks for it.
 cmake --install "$build_dir" --prefix "$tree/$folder" --strip >/dev/null
@@ -72,9 +73,9 @@ gzip -9nc "$source_dir/debian/changelog" >"$doc/changelog.gz"
 # The libraries it needs, found in the program itself, then the control file.
 (
   cd "$source_dir"
-  dpkg-shlibdeps -Tdebian/substvars "$tree/$folder/bin/kestrow-desktop"
   mkdir -p "$tree/DEBIAN"
-  dpkg-gencontrol -p"$name" -P"$tree" -v"$deb_version" -fdebian/files -Tdebian/substvars
+  dpkg-shlibdeps -Tdebian/substvars "debian/$name/$folder/bin/kestrow-desktop"
+  dpkg-gencontrol -p"$name" -P"debian/$name" -v"$deb_version" -fdebian/files -Tdebian/substvars
 )
 (cd "$tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
 chmod 0644 "$tree/DEBIAN/control" "$tree/DEBIAN/md5sums"
