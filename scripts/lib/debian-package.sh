@@ -26,8 +26,10 @@ folder=usr/lib/$name
 # revision.
 deb_version=${version//-/\~}
 deb=$out/${name}_${deb_version}_amd64.deb
-# The name the program reads in its folder (src/update/self_update.h).
-package_manager_mark=kestrow-desktop.packaged
+# The name the program looks for in its folder, read where the program has it.
+package_manager_mark=$(sed -n 's/.*package_manager_mark_name = "\(.*\)";/\1/p' \
+  "$root/src/update/self_update.h")
+[[ -n "$package_manager_mark" ]] || { echo "release: no package manager's mark in the program" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -17,7 +17,8 @@ enum class SelfUpdate {
 // The file that a system package (the .deb) puts in the program's folder,
 // beside bin/, and nothing else writes. The package manager owns every file
 // of that folder, so the program must never replace it, and the user gets
-// its updates with the system's. scripts/release writes the same name.
+// its updates with the system's. scripts/lib/debian-package.sh reads the
+// name from here.
 inline constexpr std::string_view package_manager_mark_name = "kestrow-desktop.packaged";
 
 struct SelfUpdateFacts {
