@@ -17,6 +17,8 @@ entry_name=com.kestrow.desktop.desktop
 icons_folder=$data_home/icons/hicolor
 icon_name=com.kestrow.desktop.png
 icon_sizes=(32x32 128x128 128x128@2)
+metainfo_folder=$data_home/metainfo
+metainfo_name=com.kestrow.desktop.metainfo.xml
 mimeapps_list=$config_home/mimeapps.list
 scheme_type=x-scheme-handler/kestrow
 default_line=$scheme_type=$entry_name

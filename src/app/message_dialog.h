@@ -12,6 +12,7 @@ enum class DialogKind { information, warning };
 
 struct MessageDialog {
   DialogKind kind = DialogKind::information;
+  // The headline, shown above the message.
   std::string title;
   std::string message;
   // The answer is true for the first button (the default), false for the

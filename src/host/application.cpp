@@ -13,6 +13,7 @@
 #include "app/configuration.h"
 #include "host/environment.h"
 #include "host/local_scheme.h"
+#include "host/spell_checking.h"
 #include "web/bridge_script.h"
 
 namespace kestrow::host {
@@ -37,6 +38,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  check_spelling_in_desktop_languages(context.get());
   return context;
 }
 

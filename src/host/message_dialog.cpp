@@ -51,12 +51,18 @@ void ShownDialog::close() {
 ShownDialog show_message_dialog(WebWindow* parent, const MessageDialog& dialog,
                                 std::function<void(bool)> answered) {
   GtkWindow* parent_window = parent ? parent->gtk_window() : nullptr;
-  // GTK keeps every toplevel window in its list until it is destroyed.
+  // The desktop's alert: the headline as the primary text and the message as
+  // the secondary text, both in the window, where a screen reader reads them
+  // out with the alert (a window title is never read, and the alert's own
+  // name is only "Information" or "Warning"). No window title beside them,
+  // which would only repeat the headline. GTK keeps every toplevel window in
+  // its list until it is destroyed.
   GtkWidget* widget = gtk_message_dialog_new(
       parent_window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       dialog.kind == DialogKind::warning ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE,
-      "%s", dialog.message.c_str());
-  gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
+      "%s", dialog.title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s",
+                                           dialog.message.c_str());
   // The desktop's own order: the default, affirmative button last.
   if (dialog.second_button)
     gtk_dialog_add_button(GTK_DIALOG(widget), dialog.second_button->c_str(), second_button);

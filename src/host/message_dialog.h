@@ -1,7 +1,7 @@
 #pragma once
 
 // Message dialogs: GtkMessageDialog, modal and attached to a window of the
-// program.
+// program, with the title as the headline and the message below it.
 
 #include <functional>
 #include <memory>

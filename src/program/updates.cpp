@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@
 #include "update/application_folder.h"
 #include "update/manifest.h"
 #include "update/minisign.h"
+#include "update/self_update.h"
 #include "update/update_settings.h"
 #include "update/update_state.h"
 #include "url/url.h"
@@ -199,14 +201,25 @@ void start_check(Desktop& desktop, bool interactive, Outcome done) {
   });
 }
 
+// Whether the package manager's mark is in the program's folder: a file
+// only the system package installs there.
+bool installed_by_package_manager(const std::optional<std::filesystem::path>& executable) {
+  const auto folder = executable ? application_folder_of(*executable) : std::nullopt;
+  std::error_code error;
+  return folder && std::filesystem::is_regular_file(*folder / package_manager_mark_name, error);
+}
+
 }  // namespace
 
 std::shared_ptr<Updates> make_updates(const Desktop& desktop) {
   auto updates = std::make_shared<Updates>();
   updates->executable = desktop.app->executable();
   if (auto website = url::parse(build::website)) updates->website_host = website->hostname();
-  // A build without a key can verify nothing, so it installs nothing.
-  updates->state.installs_updates = read_public_key(configuration::update_public_key).has_value();
+  // A build without a key can verify nothing, so it installs nothing; a
+  // program the package manager installed leaves its updates to it.
+  updates->state.self_update = decide_self_update(
+      {.has_update_key = read_public_key(configuration::update_public_key).has_value(),
+       .installed_by_package_manager = installed_by_package_manager(updates->executable)});
   return updates;
 }
 
@@ -214,7 +227,7 @@ void start_automatic_update_checks(Desktop& desktop) {
   if (desktop.app->executable())
     if (auto folder = application_folder_of(*desktop.app->executable()))
       host::remove_update_leftovers(*folder);
-  if (!desktop.updates->state.installs_updates) return;
+  if (desktop.updates->state.self_update != SelfUpdate::on) return;
   // The thread only starts checks and sleeps.
   desktop.workers.start([&desktop](std::stop_token stop) {
     do start_check(desktop, /*interactive=*/false, nullptr);

@@ -53,6 +53,18 @@ MessageDialog no_self_update_dialog(const UpdateTexts& texts) {
                     text(texts.website_host) + ".");
 }
 
+MessageDialog package_manager_dialog(const UpdateTexts& texts) {
+  return notice(DialogKind::information, "Updates come from your package manager",
+                "kestrow (" + text(texts.current_version) +
+                    ") was installed by your system's package manager, which installs its "
+                    "updates with your other software.");
+}
+
+MessageDialog not_updating_itself_dialog(SelfUpdate why, const UpdateTexts& texts) {
+  return why == SelfUpdate::package_manager ? package_manager_dialog(texts)
+                                            : no_self_update_dialog(texts);
+}
+
 MessageDialog restart_failed_dialog(std::string_view version) {
   return notice(DialogKind::warning, "kestrow didn't restart",
                 "kestrow " + text(version) +

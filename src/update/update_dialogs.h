@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/message_dialog.h"
+#include "update/self_update.h"
 #include "update/update_failure.h"
 
 namespace kestrow {
@@ -26,6 +27,12 @@ MessageDialog up_to_date_dialog(const UpdateTexts& texts);
 MessageDialog offer_dialog(std::string_view version, const UpdateTexts& texts);
 // A check the user asked for, in a build that can't install updates.
 MessageDialog no_self_update_dialog(const UpdateTexts& texts);
+// A check the user asked for, in a program the system's package manager
+// installed: its updates come from there.
+MessageDialog package_manager_dialog(const UpdateTexts& texts);
+// The one of the two above that says why the program doesn't update itself
+// (`why` is not SelfUpdate::on).
+MessageDialog not_updating_itself_dialog(SelfUpdate why, const UpdateTexts& texts);
 // `version` is installed, but the program could not start it.
 MessageDialog restart_failed_dialog(std::string_view version);
 // Downloading or installing `version` failed.

@@ -33,9 +33,10 @@ struct Rules {
     UpdateState next = state;
     switch (state.phase) {
       case UpdatePhase::idle:
-        if (!state.installs_updates)
+        if (state.self_update != SelfUpdate::on)
           return {next, end_with(UpdateOutcome::latest,
-                                 event.interactive ? std::optional(no_self_update_dialog(texts))
+                                 event.interactive ? std::optional(not_updating_itself_dialog(
+                                                         state.self_update, texts))
                                                    : std::nullopt)};
         next.phase = UpdatePhase::checking;
         next.interactive = event.interactive;

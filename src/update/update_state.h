@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/message_dialog.h"
+#include "update/self_update.h"
 #include "update/update_dialogs.h"
 #include "update/update_failure.h"
 
@@ -36,10 +37,11 @@ struct UpdateState {
   // also a version installed whose restart failed, which the running
   // program would otherwise be offered again.
   std::optional<std::string> declined;
-  // Fixed when the program starts: whether this build can install updates
-  // at all (it carries the key that verifies them). One that can't offers
-  // nothing and asks no server.
-  bool installs_updates = true;
+  // Fixed when the program starts: whether the program updates itself. One
+  // that doesn't (a build without the key that verifies updates, a program
+  // the package manager owns) offers nothing and asks no server, and a
+  // check the user asks for says why.
+  SelfUpdate self_update = SelfUpdate::on;
 
   friend bool operator==(const UpdateState&, const UpdateState&) = default;
 };

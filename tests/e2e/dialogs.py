@@ -1,9 +1,11 @@
 """The program's message dialogs as a user meets them: a window attached to
-the main window, with a title, a message and buttons.
+the main window, with a headline, a message and buttons.
 
-The title is what the window manager shows (the X window's name); the message
-and the buttons are read, and a button pressed, through the accessibility
-bus (AT-SPI, as screen readers and python3-dogtail do). A program whose
+What a dialog says is read, and a button pressed, through the accessibility
+bus (AT-SPI, as screen readers and python3-dogtail do): a screen reader
+announces an alert by its role and name ("Information", "Warning") and then
+reads its texts in order, the headline first and the message after it. A
+window title is never read out, so nothing here looks at one. A program whose
 dialogs a test reads is started without NO_AT_BRIDGE (`ACCESSIBLE_ENV`), so
 that GTK joins that bus; the session bus starts it on first use. The
 `accessibility_bus` fixture gives that bus a folder of the test run's own
@@ -37,13 +39,19 @@ _DIALOG_ROLES = {pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG}
 @dataclass
 class Dialog:
     """One open dialog: its X window, the program's main window it is
-    attached to (its WM_TRANSIENT_FOR), and what it says."""
+    attached to (its WM_TRANSIENT_FOR), and what it says: `title` is its
+    headline, the first text a screen reader reads, and `message` the texts
+    after it, one a line. `role` and `name` are the alert's own, which a
+    screen reader announces before them."""
 
     window: int
     title: str
     transient_for: int | None
     message: str
     buttons: list[str]
+    role: str
+    name: str
+    texts: list[str]
     _accessible: object
 
     def press(self, label: str) -> None:
@@ -78,8 +86,21 @@ def _accessible_dialogs(program: Program) -> list:
 
 
 def _texts(dialog) -> list[str]:
+    """The dialog's texts in reading order (the tree's order), as a screen
+    reader reads the labels of an alert."""
     labels = pyatspi.findAllDescendants(dialog, lambda node: node.getRoleName() == "label")
     return [label.name for label in labels if label.name]
+
+
+def text_weight(dialog: Dialog, text: str) -> int:
+    """The font weight of the dialog's text `text` as the accessibility bus
+    gives it (700 is bold)."""
+    label = pyatspi.findDescendant(
+        dialog._accessible, lambda node: node.getRoleName() == "label" and node.name == text)
+    assert label is not None, f"no text {text!r} in the dialog: {dialog.texts}"
+    interface = label.queryText()
+    attributes = dict(item.split(":", 1) for item in interface.getAttributeRun(0, True)[0])
+    return int(attributes.get("weight", "400"))
 
 
 def _buttons(dialog) -> list[str]:
@@ -110,16 +131,15 @@ def wait_for_dialog(program: Program, timeout: float = 30.0) -> Dialog:
         window = _dialog_window(program)
         if len(accessible) != 1 or window is None:
             return None
-        title = program.display.title(window)
-        if not title:
-            return None
         node = accessible[0]
         texts = _texts(node)
-        return Dialog(window, title, _transient_for(program, window), "\n".join(texts),
-                      _buttons(node), node)
+        if not texts:
+            return None
+        return Dialog(window, texts[0], _transient_for(program, window), "\n".join(texts[1:]),
+                      _buttons(node), node.getRoleName(), node.name, texts, node)
 
     return wait_until(find, timeout, f"a dialog of {program.name}",
-                      observe=lambda: [program.display.title(w) for w in program.windows()])
+                      observe=lambda: [_texts(node) for node in _accessible_dialogs(program)])
 
 
 def wait_for_no_dialog(program: Program, timeout: float = 15.0) -> None:

@@ -86,6 +86,10 @@ def test_install_lays_out_the_program_and_uninstall_removes_exactly_that(home, p
         icon = home.data_home / "icons" / "hicolor" / folder / "apps" / "com.kestrow.desktop.png"
         assert icon.resolve().is_relative_to(install.folder)
         assert png_size(icon) == (pixels, pixels)
+    # Its AppStream file too, for software centres.
+    metainfo = home.data_home / "metainfo" / "com.kestrow.desktop.metainfo.xml"
+    assert metainfo.resolve().is_relative_to(install.folder)
+    assert "<id>com.kestrow.desktop</id>" in metainfo.read_text()
     # The desktop hands kestrow links to it.
     assert f"Default application for “x-scheme-handler/kestrow”: {ENTRY}" in default_for_kestrow_links(install)
     assert f"x-scheme-handler/kestrow={ENTRY};" in (home.data_home / "applications" / "mimeinfo.cache").read_text()

@@ -115,6 +115,12 @@ TEST(UpdateDialogs, AreWordForWord) {
        "kestrow doesn't update itself",
        "This build of kestrow (1.0.10) can't install updates. Newer versions are at kestrow.com.",
        {"OK"}},
+      {package_manager_dialog(texts),
+       DialogKind::information,
+       "Updates come from your package manager",
+       "kestrow (1.0.10) was installed by your system's package manager, which installs its "
+       "updates with your other software.",
+       {"OK"}},
       {restart_failed_dialog("1.0.11"),
        DialogKind::warning,
        "kestrow didn't restart",

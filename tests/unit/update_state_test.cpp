@@ -145,21 +145,52 @@ TEST(UpdateStateMachine, FollowsItsTable) {
   }
 }
 
-TEST(UpdateStateMachine, ABuildThatCannotInstallOffersNothingAndAsksNoServer) {
-  UpdateState state;
-  state.installs_updates = false;
-  for (const bool interactive : {false, true}) {
-    const UpdateTransition result = advance(state, CheckRequested{interactive}, texts);
-    EXPECT_EQ(result.state, state);
-    EXPECT_EQ(result.step.next, UpdateNext::end);
-    EXPECT_EQ(result.step.outcome, Outcome::latest);
-    if (!interactive) {
-      EXPECT_EQ(result.step.dialog, std::nullopt);
-      continue;
+TEST(UpdateStateMachine, AProgramThatDoesNotUpdateItselfOffersNothingAndAsksNoServer) {
+  struct Case {
+    SelfUpdate why;
+    MessageDialog says;
+  };
+  const Case cases[] = {
+      {SelfUpdate::no_update_key, no_self_update_dialog(texts)},
+      {SelfUpdate::package_manager, package_manager_dialog(texts)},
+  };
+  for (const Case& c : cases) {
+    UpdateState state;
+    state.self_update = c.why;
+    for (const bool interactive : {false, true}) {
+      SCOPED_TRACE(c.says.title + (interactive ? ", interactive" : ""));
+      const UpdateTransition result = advance(state, CheckRequested{interactive}, texts);
+      EXPECT_EQ(result.state, state);
+      EXPECT_EQ(result.step.next, UpdateNext::end);
+      EXPECT_EQ(result.step.outcome, Outcome::latest);
+      EXPECT_FALSE(result.step.bring_main_forward);
+      if (!interactive) {
+        EXPECT_EQ(result.step.dialog, std::nullopt);
+        continue;
+      }
+      ASSERT_TRUE(result.step.dialog);
+      EXPECT_EQ(*result.step.dialog, c.says);
     }
-    ASSERT_TRUE(result.step.dialog);
-    EXPECT_EQ(*result.step.dialog, no_self_update_dialog(texts));
   }
+}
+
+TEST(SelfUpdate, ThePackageManagerOwnsWhatItInstalledAndAKeylessBuildInstallsNothing) {
+  struct Case {
+    bool has_update_key;
+    bool installed_by_package_manager;
+    SelfUpdate expected;
+  };
+  const Case cases[] = {
+      {true, false, SelfUpdate::on},
+      {false, false, SelfUpdate::no_update_key},
+      {true, true, SelfUpdate::package_manager},
+      {false, true, SelfUpdate::package_manager},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(decide_self_update({.has_update_key = c.has_update_key,
+                                  .installed_by_package_manager = c.installed_by_package_manager}),
+              c.expected)
+        << c.has_update_key << c.installed_by_package_manager;
 }
 
 TEST(UpdateStateMachine, InteractiveIsSetAtTheStartAndOnlyGrowsWhileTheCheckRuns) {
