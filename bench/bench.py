@@ -551,11 +551,12 @@ def available_contenders(args: argparse.Namespace) -> dict[str, Contender]:
     program = Path(args.program)
     floor_exe = Path(args.floor)
     # The program draws without accelerated compositing where the machine has
-    # no GPU render node, so its floor is the bare window drawing the same way.
+    # no GPU render node, and runs pages in the engine's sandbox: its floor is
+    # the bare window that does both (floor-sandbox).
     gpu = bool(glob("/dev/dri/renderD*"))
     available = {
         "kestrow": kestrow(program, "kestrow", "kestrow desktop as built, environment untouched",
-                           "floor" if gpu else "floor-nocomp"),
+                           "floor-sandbox"),
         "kestrow-comp": kestrow(program, "kestrow-comp",
                                 "kestrow desktop with WEBKIT_FORCE_COMPOSITING_MODE=1", "floor",
                                 {"WEBKIT_FORCE_COMPOSITING_MODE": "1"}),
@@ -599,7 +600,7 @@ def build_contenders(args: argparse.Namespace,
     if args.contenders:
         wanted = args.contenders.split(",")
     elif args.smoke:
-        wanted = ["kestrow", "floor", "floor-nocomp"]
+        wanted = ["kestrow", "floor", "floor-nocomp", "floor-sandbox"]
     else:
         wanted = ["kestrow", "kestrow-comp", "floor", "floor-nocomp", "floor-sandbox", "chromium"]
     chosen = []

@@ -34,7 +34,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <X11/Xlib.h>
-#include <curl/curl.h>
+#include <libsoup/soup.h>
 
 static int trace_fd = -1;
 // Set while the engine builds its web context: what GTK does then (the engine
@@ -271,11 +271,12 @@ void webkit_settings_set_enable_back_forward_navigation_gestures(WebKitSettings*
 
 // The program's own network requests (its update check), which share the
 // machine with the page's start.
-CURLcode curl_easy_perform(CURL* handle) {
+GInputStream* soup_session_send(SoupSession* session, SoupMessage* message,
+                                GCancellable* cancellable, GError** error) {
   step("each http-request-begin");
-  CURLcode code = REAL(curl_easy_perform)(handle);
+  GInputStream* stream = REAL(soup_session_send)(session, message, cancellable, error);
   step("each http-request-end");
-  return code;
+  return stream;
 }
 
 void gtk_window_present_with_time(GtkWindow* window, guint32 timestamp) {

@@ -57,6 +57,8 @@ struct GLibDeleter {
   void operator()(GVariant* variant) const { g_variant_unref(variant); }
   void operator()(GKeyFile* key_file) const { g_key_file_unref(key_file); }
   void operator()(gchar** strv) const { g_strfreev(strv); }
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+  void operator()(GMainContext* context) const { g_main_context_unref(context); }
 };
 
 template <typename T>

@@ -1,10 +1,11 @@
 #include "host/http_client.h"
 
-#include <curl/curl.h>
 #include <gio/gio.h>
+#include <libsoup/soup.h>
 
-#include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "host/gobject_ptr.h"
 #include "update/update_address.h"
@@ -15,153 +16,209 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-using CurlList = std::unique_ptr<curl_slist, CurlDeleter>;
-
-void initialise_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 tl::unexpected<HttpFailure> failure(std::string text) {
   return tl::unexpected(HttpFailure{.body_too_large = false, .text = std::move(text)});
 }
 
-// The proxy the desktop names for `url`, as libcurl writes it: "" for a
-// direct connection (which also keeps libcurl from reading proxy variables of
-// its own), or nothing when the settings name no kind libcurl speaks.
-tl::expected<std::string, std::string> proxy_for(const std::string& url) {
-  GProxyResolver* resolver = g_proxy_resolver_get_default();
-  GUniquePtr<GError> error;
-  GUniquePtr<gchar*> proxies(
-      g_proxy_resolver_lookup(resolver, url.c_str(), nullptr, GErrorOut(error)));
-  if (!proxies) return tl::unexpected("no proxy settings for " + url + ": " + error->message);
-  for (gchar** proxy = proxies.get(); *proxy; ++proxy) {
-    const std::string_view uri(*proxy);
-    if (uri == "direct://") return std::string();
-    for (std::string_view scheme : {"http://", "https://", "socks4://", "socks4a://", "socks5://"})
-      if (uri.starts_with(scheme)) {
-        // GLib's SOCKS 5 hands the host name to the proxy, as socks5h does.
-        if (scheme == "socks5://") return "socks5h://" + std::string(uri.substr(scheme.size()));
-        return std::string(uri);
-      }
-    // "socks://" leaves the version open; version 5 is the one to try first.
-    if (uri.starts_with("socks://")) return "socks5h://" + std::string(uri.substr(8));
-  }
-  return tl::unexpected("the proxy settings name no proxy the updater can use for " + url);
+tl::unexpected<HttpFailure> too_large(const std::string& url, std::size_t limit) {
+  return tl::unexpected(HttpFailure{
+      .body_too_large = true,
+      .text = "the reply from " + url + " is larger than " + std::to_string(limit) + " bytes"});
 }
 
-// What one exchange collects as libcurl hands it over.
-struct Exchange {
-  std::size_t limit = 0;
-  std::string body;
-  bool too_large = false;
-  std::stop_token stop;
+bool is_redirect(guint status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
-  // libcurl calls this at least once a second, even while nothing arrives.
-  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-    return static_cast<Exchange*>(self)->stop.stop_requested() ? 1 : 0;
+// Ends one exchange that goes on too long: past the request's deadline, when
+// less than a byte a second has come for the stall limit, or when the
+// program asks it to stop. It cancels the exchange from a thread of its own,
+// which is the one way to end a blocking read that nothing answers.
+class Watchdog {
+ public:
+  enum class Reason { none, deadline, stall, stopped };
+
+  Watchdog(Clock::time_point deadline, std::chrono::milliseconds stall_limit, std::stop_token stop)
+      : deadline_(deadline),
+        stall_limit_(stall_limit),
+        cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())),
+        thread_([this, stop](std::stop_token done) { watch(stop, done); }) {}
+  ~Watchdog() {
+    thread_.request_stop();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  GCancellable* cancellable() const { return cancellable_.get(); }
+  void arrived(std::size_t bytes) {
+    std::lock_guard guard(lock_);
+    received_ += bytes;
+  }
+  Reason reason() const {
+    std::lock_guard guard(lock_);
+    return reason_;
   }
 
-  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept {
-    auto& exchange = *static_cast<Exchange*>(self);
-    const std::size_t length = size * count;
-    if (exchange.body.size() + length > exchange.limit) {
-      exchange.too_large = true;
-      return 0;  // libcurl ends the transfer with a write error
+ private:
+  void watch(std::stop_token stop, std::stop_token done) {
+    // Before the lock: a stop asked already runs this at once, here.
+    std::stop_callback wake_on_stop(stop, [this] {
+      { std::lock_guard guard(lock_); }
+      wake_.notify_all();
+    });
+    std::unique_lock guard(lock_);
+    Clock::time_point window_start = Clock::now();
+    std::size_t received_at_start = received_;
+    // The least a transfer moves in one stall window: a byte a second.
+    const auto least = static_cast<std::size_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(stall_limit_).count());
+    for (;;) {
+      const Clock::time_point window_end = window_start + stall_limit_;
+      const Clock::time_point wake = std::min(deadline_, window_end);
+      // Either token ends the wait: the exchange is over, or the program ends.
+      wake_.wait_until(guard, done, wake, [&] { return stop.stop_requested(); });
+      if (done.stop_requested()) return;
+      if (stop.stop_requested()) {
+        reason_ = Reason::stopped;
+      } else if (Clock::now() >= deadline_) {
+        reason_ = Reason::deadline;
+      } else if (Clock::now() >= window_end) {
+        if (received_ - received_at_start >= least) {
+          window_start = Clock::now();
+          received_at_start = received_;
+          continue;
+        }
+        reason_ = Reason::stall;
+      } else {
+        continue;
+      }
+      g_cancellable_cancel(cancellable_.get());
+      return;
     }
-    try {
-      exchange.body.append(data, length);
-    } catch (...) {
-      return 0;
-    }
-    return length;
   }
+
+  const Clock::time_point deadline_;
+  const std::chrono::milliseconds stall_limit_;
+  GObjectPtr<GCancellable> cancellable_;
+  mutable std::mutex lock_;
+  std::condition_variable_any wake_;
+  std::size_t received_ = 0;    // guarded by lock_
+  Reason reason_ = Reason::none;  // guarded by lock_
+  std::jthread thread_;           // last: it uses everything above
 };
 
-std::string curl_text(CURLcode code, const char* detail) {
-  std::string text = curl_easy_strerror(code);
-  if (detail && *detail) text += std::string(": ") + detail;
-  return text;
+// Why an exchange ended early, in words, when the watchdog ended it.
+std::string ended_text(Watchdog::Reason reason, const std::string& url, const GError* error) {
+  switch (reason) {
+    case Watchdog::Reason::deadline:
+      return "the request timed out: " + url;
+    case Watchdog::Reason::stall:
+      return "the transfer stalled: " + url;
+    case Watchdog::Reason::stopped:
+      return "the request was stopped: " + url;
+    case Watchdog::Reason::none:
+      break;
+  }
+  return std::string(error ? error->message : "the exchange failed") + ": " + url;
 }
 
-bool is_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+struct Exchange {
+  guint status = 0;
+  std::string location;  // a redirect's target, resolved
+  std::string body;
+};
+
+// One GET of `url`, its body read whole unless it is a redirect.
+tl::expected<Exchange, HttpFailure> exchange(SoupSession* session, const HttpRequest& request,
+                                             const std::string& url, Watchdog& watchdog) {
+  GUniquePtr<GError> error;
+  GUniquePtr<GUri> uri(g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), GErrorOut(error)));
+  if (!uri) return failure("not an address the HTTP client can ask: " + url);
+  auto message = GObjectPtr<SoupMessage>::adopt(soup_message_new_from_uri("GET", uri.get()));
+  // Each redirect is followed here, so that its address is checked first.
+  soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+  soup_message_headers_replace(soup_message_get_request_headers(message.get()), "Accept",
+                               std::string(request.accept).c_str());
+
+  auto stream = GObjectPtr<GInputStream>::adopt(
+      soup_session_send(session, message.get(), watchdog.cancellable(), GErrorOut(error)));
+  if (!stream) return failure(ended_text(watchdog.reason(), url, error.get()));
+
+  Exchange reply;
+  reply.status = soup_message_get_status(message.get());
+  SoupMessageHeaders* headers = soup_message_get_response_headers(message.get());
+  if (is_redirect(reply.status)) {
+    if (const char* location = soup_message_headers_get_one(headers, "Location")) {
+      GUniquePtr<gchar> resolved(
+          g_uri_resolve_relative(url.c_str(), location, G_URI_FLAGS_NONE, nullptr));
+      if (resolved) reply.location = resolved.get();
+    }
+    if (!reply.location.empty()) return reply;
+  }
+  // A declared length past the limit is refused before the body comes.
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+      static_cast<std::size_t>(soup_message_headers_get_content_length(headers)) >
+          request.body_limit)
+    return too_large(url, request.body_limit);
+
+  char buffer[16384];
+  for (;;) {
+    const gssize count = g_input_stream_read(stream.get(), buffer, sizeof buffer,
+                                             watchdog.cancellable(), GErrorOut(error));
+    if (count < 0) return failure(ended_text(watchdog.reason(), url, error.get()));
+    if (count == 0) break;
+    const auto length = static_cast<std::size_t>(count);
+    if (reply.body.size() + length > request.body_limit) return too_large(url, request.body_limit);
+    reply.body.append(buffer, length);
+    watchdog.arrived(length);
+  }
+  return reply;
 }
 
 }  // namespace
 
 tl::expected<HttpResponse, HttpFailure> http_get(const HttpRequest& request) {
-  initialise_curl_once();
   const Clock::time_point deadline = Clock::now() + request.timeout;
   std::string url = request.url;
   if (auto allowed = check_update_address(url); !allowed) return failure(allowed.error());
 
+  // The session belongs to this thread: made, used and dropped here, with
+  // this thread's own main context, apart from the windows' loop. It looks
+  // each address up in the desktop's proxy settings through GLib's resolver,
+  // as the engine does for pages, and checks certificates against the
+  // system's.
+  auto context = GUniquePtr<GMainContext>(g_main_context_new());
+  g_main_context_push_thread_default(context.get());
+  auto session = GObjectPtr<SoupSession>::adopt(
+      soup_session_new_with_options("user-agent", "kestrow-desktop", nullptr));
+  Watchdog watchdog(deadline, request.stall_limit, request.stop);
+
+  tl::expected<HttpResponse, HttpFailure> result = failure("no request was made");
   for (int redirects = 0;; ++redirects) {
-    const auto remaining =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (remaining.count() <= 0) return failure("the request timed out: " + url);
-    auto proxy = proxy_for(url);
-    if (!proxy) return failure(proxy.error());
-
-    CurlHandle handle(curl_easy_init());
-    if (!handle) return failure("the HTTP client could not start");
-    CURL* curl = handle.get();
-    Exchange exchange{
-        .limit = request.body_limit, .body = {}, .too_large = false, .stop = request.stop};
-    char detail[CURL_ERROR_SIZE] = {};
-    CurlList headers(
-        curl_slist_append(nullptr, ("Accept: " + std::string(request.accept)).c_str()));
-
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy->c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "kestrow-desktop");
-    // Each redirect is followed here, so its address gets its own proxy.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(
-        curl, CURLOPT_LOW_SPEED_TIME,
-        static_cast<long>(
-            std::chrono::duration_cast<std::chrono::seconds>(request.stall_limit).count()));
-    // Worker threads must not get the SIGALRM of libcurl's own name lookups.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Exchange::on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Exchange::on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
-    // A declared length past the limit is refused before the body comes.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit));
-
-    const CURLcode code = curl_easy_perform(curl);
-    if (exchange.too_large || code == CURLE_FILESIZE_EXCEEDED)
-      return tl::unexpected(HttpFailure{.body_too_large = true,
-                                        .text = "the reply from " + url + " is larger than " +
-                                                std::to_string(request.body_limit) + " bytes"});
-    if (code == CURLE_ABORTED_BY_CALLBACK) return failure("the request was stopped: " + url);
-    if (code != CURLE_OK) return failure(curl_text(code, detail));
-
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    const char* location = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
-    if (!is_redirect(status) || !location)
-      return HttpResponse{.status = status, .body = std::move(exchange.body)};
-    if (redirects >= request.redirect_limit)
-      return failure("more than " + std::to_string(request.redirect_limit) + " redirects from " +
-                     request.url);
-    if (auto allowed = check_update_address(location, url); !allowed)
-      return failure(allowed.error());
-    url = location;
+    auto reply = exchange(session.get(), request, url, watchdog);
+    if (!reply) {
+      result = tl::unexpected(reply.error());
+      break;
+    }
+    if (reply->location.empty()) {
+      result = HttpResponse{.status = reply->status, .body = std::move(reply->body)};
+      break;
+    }
+    if (redirects >= request.redirect_limit) {
+      result = failure("more than " + std::to_string(request.redirect_limit) +
+                       " redirects from " + request.url);
+      break;
+    }
+    if (auto allowed = check_update_address(reply->location, url); !allowed) {
+      result = failure(allowed.error());
+      break;
+    }
+    url = std::move(reply->location);
   }
+  session.reset();
+  g_main_context_pop_thread_default(context.get());
+  return result;
 }
 
 }  // namespace kestrow::host

@@ -1,10 +1,12 @@
 #pragma once
 
-// The updater's HTTP client: plain GET requests over libcurl, on the network
-// path the web view takes. Each address (the first, and every redirect's) is
-// looked up in the desktop's proxy settings through GLib's proxy resolver,
-// as the engine does for pages, so a user behind a company proxy gets
-// updates as well as pages. Blocks the calling thread: call it from a worker.
+// The updater's HTTP client: plain GET requests over libsoup, the network
+// stack the engine already runs in this process, on the network path the web
+// view takes. Each address (the first, and every redirect's) is looked up in
+// the desktop's proxy settings through GLib's proxy resolver, as the engine
+// does for pages, so a user behind a company proxy gets updates as well as
+// pages; certificates are checked against the system's. Blocks the calling
+// thread: call it from a worker.
 
 #include <chrono>
 #include <cstddef>
@@ -20,7 +22,8 @@ struct HttpRequest {
   std::string_view accept;
   // The whole request, redirects included, must be done within this.
   std::chrono::milliseconds timeout{30000};
-  // A transfer that moves less than a byte a second for this long fails.
+  // A transfer that moves less than a byte a second through a stretch this
+  // long fails.
   std::chrono::milliseconds stall_limit{60000};
   // A body larger than this is refused as it arrives.
   std::size_t body_limit = 0;

@@ -9,6 +9,7 @@
 #include "host/pointer_devices.h"
 #include "program/desktop.h"
 #include "program/open_at_login.h"
+#include "program/updates.h"
 #include "program/web_window_builder.h"
 #include "web/page_scripts.h"
 
@@ -31,6 +32,7 @@ void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhas
       break;
     case host::LoadPhase::finished:
       window.evaluate_script(fullscreen_attribute_script(state.main_fullscreen));
+      start_automatic_update_checks(desktop);
       break;
   }
 }

@@ -33,6 +33,7 @@ namespace kestrow {
 struct Updates {
   std::mutex lock;
   UpdateState state;  // guarded by lock
+  std::once_flag automatic_checks;
   // Fixed when the program starts.
   std::optional<std::filesystem::path> executable;
   std::string website_host;
@@ -223,15 +224,20 @@ std::shared_ptr<Updates> make_updates(const Desktop& desktop) {
   return updates;
 }
 
-void start_automatic_update_checks(Desktop& desktop) {
+void remove_update_leftovers(const Desktop& desktop) {
   if (desktop.app->executable())
     if (auto folder = application_folder_of(*desktop.app->executable()))
       host::remove_update_leftovers(*folder);
+}
+
+void start_automatic_update_checks(Desktop& desktop) {
   if (desktop.updates->state.self_update != SelfUpdate::on) return;
-  // The thread only starts checks and sleeps.
-  desktop.workers.start([&desktop](std::stop_token stop) {
-    do start_check(desktop, /*interactive=*/false, nullptr);
-    while (host::sleep_unless_stopped(update_settings::check_interval, stop));
+  std::call_once(desktop.updates->automatic_checks, [&desktop] {
+    // The thread only starts checks and sleeps.
+    desktop.workers.start([&desktop](std::stop_token stop) {
+      do start_check(desktop, /*interactive=*/false, nullptr);
+      while (host::sleep_unless_stopped(update_settings::check_interval, stop));
+    });
   });
 }
 

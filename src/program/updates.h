@@ -20,10 +20,14 @@ struct Desktop;
 struct Updates;
 std::shared_ptr<Updates> make_updates(const Desktop& desktop);
 
-// At the end of start-up: removes what an interrupted update left beside the
-// program's folder, then starts the automatic checks, one at once and one
-// every six hours, each in the background and silent unless it has
-// something to offer.
+// At start-up, before any update can begin: removes what an interrupted
+// update left beside the program's folder.
+void remove_update_leftovers(const Desktop& desktop);
+
+// Once the main window's first page has loaded (the check's request then
+// takes nothing from the page's), and only the first time: starts the
+// automatic checks, one at once and one every six hours, each in the
+// background and silent unless it has something to offer.
 void start_automatic_update_checks(Desktop& desktop);
 
 // "Check for Updates…" in the menu: a check in the background that shows its

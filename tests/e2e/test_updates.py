@@ -447,7 +447,7 @@ def test_a_trickling_update_server_times_out_and_checks_meanwhile_are_busy(launc
     assert 29 <= waited < 45, waited
     dialog.press("OK")
     wait_for_no_dialog(program)
-    assert program.stderr_text().startswith("kestrow: update check: Timeout was reached"), program.stderr_text()
+    assert program.stderr_text().startswith("kestrow: update check: the request timed out: "), program.stderr_text()
 
 
 def test_installs_killed_at_random_moments_leave_a_copy_that_starts(

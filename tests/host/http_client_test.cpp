@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <tuple>
 
 #include <atomic>
 #include <chrono>
@@ -181,7 +186,8 @@ TEST(HttpClient, GivesUpOnAServerThatTrickles) {
     for (int index = 0; index < 100; ++index) bytes.emplace_back("x");
     return LoopbackServer::Reply{bytes, 1500ms};
   });
-  for (const auto& [timeout, stall] : {std::pair{2s, 30s}, std::pair{30s, 2s}}) {
+  for (const auto& [timeout, stall, why] :
+       {std::tuple{2s, 30s, "the request timed out: "}, std::tuple{30s, 2s, "the transfer stalled: "}}) {
     HttpRequest request = request_for(server.url("/latest.json"));
     request.timeout = timeout;
     request.stall_limit = stall;
@@ -189,6 +195,7 @@ TEST(HttpClient, GivesUpOnAServerThatTrickles) {
     auto reply = http_get(request);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().text, why + server.url("/latest.json"));
     EXPECT_FALSE(reply.error().body_too_large);
     EXPECT_LT(took, 10s);
   }
@@ -243,6 +250,72 @@ TEST(HttpClient, EndsSoonWhenAskedToStop) {
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().text, "the request was stopped: " + server.url("/package.tar.gz"));
   EXPECT_LT(took, 3s);
+}
+
+// A TLS server on loopback whose certificate no authority signed: openssl's
+// own test server, with a certificate made for it in a temporary folder.
+class UntrustedTlsServer {
+ public:
+  UntrustedTlsServer() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrow-tls-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data()) ? pattern : "";
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::close(listener);
+    const std::string made = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                             "-keyout " + folder_ + "/key.pem -out " + folder_ + "/cert.pem 2>/dev/null";
+    ready_ = !folder_.empty() && std::system(made.c_str()) == 0;
+    if (!ready_) return;
+    server_ = ::fork();
+    if (server_ == 0) {
+      const std::string accept = std::to_string(port_);
+      const std::string cert = folder_ + "/cert.pem";
+      const std::string key = folder_ + "/key.pem";
+      ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert",
+               cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Ready once it takes connections.
+    ready_ = false;
+    for (int tries = 0; tries < 100 && !ready_; ++tries) {
+      const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+      ready_ = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      ::close(probe);
+      if (!ready_) std::this_thread::sleep_for(50ms);
+    }
+  }
+  ~UntrustedTlsServer() {
+    if (server_ > 0) {
+      ::kill(server_, SIGTERM);
+      ::waitpid(server_, nullptr, 0);
+    }
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  bool ready() const { return ready_; }
+  std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  std::string folder_;
+  int port_ = 0;
+  pid_t server_ = -1;
+  bool ready_ = false;
+};
+
+TEST(HttpClient, RefusesAServerWhoseCertificateNobodyVouchesFor) {
+  UntrustedTlsServer server;
+  ASSERT_TRUE(server.ready());
+  auto reply = http_get(request_for(server.url("/latest.json")));
+  ASSERT_FALSE(reply);
+  EXPECT_FALSE(reply.error().body_too_large);
+  EXPECT_NE(reply.error().text.find("certificate"), std::string::npos) << reply.error().text;
 }
 
 TEST(HttpClient, GoesThroughTheProxyTheDesktopNamesForEachAddress) {
