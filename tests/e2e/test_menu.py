@@ -12,7 +12,7 @@ import pytest
 from gi.repository import Gio, GLib
 
 from dialogs import ACCESSIBLE_ENV, wait_for_dialog
-from harness import BUILD_DIR, EXECUTABLE, LOOPBACK_EXECUTABLE, wait_until
+from harness import BUILD_DIR, EXECUTABLE, UPDATE_TEST_EXECUTABLE, wait_until
 from menus import SEPARATOR, activate_action, describe_action, menu_bar
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, invoke
@@ -184,8 +184,8 @@ def test_back_and_forward_act_on_a_focused_viewer_while_zoom_acts_on_the_main_wi
     app = App(launch, display, demo)
     first = app.pages.add("/files/first", title="First file")
     second = app.pages.add("/files/second", title="Second file")
-    app.pages.value("/", f"window.open({app.demo.url + '/files/first'!r}, '_blank', 'width=500,height=400'); "
-                         "return 1;")
+    # Viewers open for the person's click only.
+    app.click_to(f"window.open({app.demo.url + '/files/first'!r}, '_blank', 'width=500,height=400')")
     viewer = app.wait_for_viewer("First file")
     app.pages.wait_ready(first)
     app.pages.value(first, "return () => { location.href = '/files/second'; };")
@@ -279,7 +279,7 @@ def test_open_at_login_writes_and_removes_the_autostart_entry(launch, demo, home
 
 
 def test_change_server_and_check_for_updates_reach_their_windows(launch, demo, update_server):
-    launch.executable = LOOPBACK_EXECUTABLE
+    launch.executable = UPDATE_TEST_EXECUTABLE
     program = launch(KESTROW_DESKTOP_URL=demo.url, **ACCESSIBLE_ENV)
     main = program.wait_for_window()
     demo.wait_for_report("attach")
