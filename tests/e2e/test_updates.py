@@ -199,6 +199,21 @@ def test_install_and_restart_replaces_the_installed_copy_and_starts_it(
     assert program.stderr_text() == ""
 
 
+def install_is_refused_where_it_is(program, update_server) -> None:
+    """"Install and Restart" on the offer, then the refusal, before anything
+    is downloaded; the program runs on."""
+    offer = answer(program, "Install and Restart")
+    assert offer.title == "Update kestrow"
+    failed = wait_for_dialog(program)
+    assert (failed.title, failed.message) == (
+        DID_NOT_INSTALL, "kestrow can't update itself where it is. Install kestrow in your home folder, "
+                         "open it from there, and try again.")
+    failed.press("OK")
+    wait_for_no_dialog(program)
+    assert not [r for r in update_server.http.requests if r.path.startswith("/packages/")]
+    assert program.running()
+
+
 def test_an_install_into_a_shared_prefix_is_never_replaced(launch, update_server, packages, stand_in, home):
     """Installed the way CMake projects usually are, straight into ~/.local
     beside other programs: the program offers the genuinely signed update,
@@ -212,17 +227,7 @@ def test_an_install_into_a_shared_prefix_is_never_replaced(launch, update_server
     update_server.offer(packages.next)
     program = start(launch, executable, stand_in)
 
-    offer = answer(program, "Install and Restart")
-    assert offer.title == "Update kestrow"
-    failed = wait_for_dialog(program)
-    assert (failed.title, failed.message) == (
-        DID_NOT_INSTALL, "kestrow can't update itself where it is. Install kestrow in your home folder, "
-                         "open it from there, and try again.")
-    failed.press("OK")
-    wait_for_no_dialog(program)
-
-    assert not [r for r in update_server.http.requests if r.path.startswith("/packages/")]
-    assert program.running()
+    install_is_refused_where_it_is(program, update_server)
     others.assert_intact()
     after = {name: digest for name, digest in folder_digest(home.root / ".local").items()
              if not name.startswith("share/com.kestrow.desktop")}
@@ -313,15 +318,7 @@ def test_a_program_run_from_its_build_folder_says_it_cannot_install_after_instal
     update_server.offer(packages.next)
     program = start(launch, UPDATE_TEST_EXECUTABLE, stand_in)
 
-    answer(program, "Install and Restart")
-    failed = wait_for_dialog(program)
-    assert (failed.title, failed.message) == (
-        DID_NOT_INSTALL, "kestrow can't update itself where it is. Install kestrow in your home folder, "
-                         "open it from there, and try again.")
-    failed.press("OK")
-    wait_for_no_dialog(program)
-    assert not [r for r in update_server.http.requests if r.path.startswith("/packages/")]
-    assert program.running()
+    install_is_refused_where_it_is(program, update_server)
 
 
 def test_a_build_without_a_key_offers_nothing_and_says_so_when_asked(
