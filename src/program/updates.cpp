@@ -210,6 +210,11 @@ std::shared_ptr<Updates> make_updates(const Desktop& desktop) {
   return updates;
 }
 
+bool installs_updates(const Desktop& desktop) {
+  std::lock_guard guard(desktop.updates->lock);
+  return desktop.updates->state.installs_updates;
+}
+
 void start_automatic_update_checks(Desktop& desktop) {
   if (desktop.app->executable())
     if (auto folder = application_folder_of(*desktop.app->executable()))

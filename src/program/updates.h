@@ -20,6 +20,9 @@ struct Desktop;
 struct Updates;
 std::shared_ptr<Updates> make_updates(const Desktop& desktop);
 
+// Whether this build can install updates: one with an update key.
+bool installs_updates(const Desktop& desktop);
+
 // At the end of start-up: removes what an interrupted update left beside the
 // program's folder, then starts the automatic checks, one at once and one
 // every six hours, each in the background and silent unless it has

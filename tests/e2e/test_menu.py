@@ -92,13 +92,26 @@ def test_the_menu_bar_is_the_desktops_to_read_and_shows_in_the_main_window(launc
     assert describe_action("open-at-login") == (True, [False])
 
     # Each submenu, opened from the main window's menu bar with F10 and the
-    # arrow keys, as a keyboard user does; the pictures are kept to look at.
+    # arrow keys, as a keyboard user does: it drops down from the top of the
+    # main window, each to the right of the one before. The pictures are
+    # kept to look at.
     display.activate(main)
+    area = display.geometry(main)
     display.key("F10")
+    opened: list[int] = []
     for title, _ in EXPECTED_MENU_BAR:
-        program.sync()
+        def the_new_menu() -> int | None:
+            others = [w for w in program.windows() if w != main]
+            return others[0] if len(others) == 1 and others[0] not in opened else None
+
+        opened.append(wait_until(the_new_menu, 10, f"the {title} menu to drop down",
+                                 observe=lambda: [w for w in program.windows() if w != main]))
         display.screenshot(ARTEFACTS / f"menu-{title.lower()}.png")
         display.key("Right")
+    menus = [display.geometry(window) for window in opened]
+    assert all(area.y < menu.y < area.y + 100 and menu.height > 20 for menu in menus), (area, menus)
+    assert [menu.x for menu in menus] == sorted({menu.x for menu in menus}), menus
+    assert area.x <= menus[0].x and menus[-1].x < area.x + area.width, (area, menus)
     display.key("Escape", "Escape")
     assert program_stderr(program) == ""
 

@@ -186,6 +186,14 @@ def test_page_processes_cannot_see_the_users_files(launch, home, demo, tmp_path,
             assert not (root / secret.relative_to("/")).exists(), (pid, secret)
     program_root = Path(f"/proc/{program.pid}/root")
     assert all((program_root / secret.relative_to("/")).exists() for secret in secrets)
+    # Nor has a page process a network of its own (the engine's network
+    # process fetches for it): its network namespace is not the program's,
+    # and holds nothing but a loopback interface.
+    for pid in processes:
+        assert os.readlink(f"/proc/{pid}/ns/net") != os.readlink(f"/proc/{program.pid}/ns/net"), pid
+        interfaces = [line.split(":")[0].strip() for line in
+                      Path(f"/proc/{pid}/net/dev").read_text().splitlines()[2:]]
+        assert interfaces == ["lo"], (pid, interfaces)
     assert program_stderr(program) == ""
     if runtime_dir == "set":
         return
