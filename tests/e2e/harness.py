@@ -352,11 +352,20 @@ class Display:
         `modifier` (e.g. "ctrl") down when one is given."""
         self.activate(window)
         area = self.geometry(window)
-        self.run("xdotool", "mousemove", "--sync", str(area.x + x), str(area.y + y))
+        # `mousemove --sync` waits for the pointer to move, and when it is
+        # already there, waits 15 seconds for nothing.
+        if self.pointer() != (area.x + x, area.y + y):
+            self.run("xdotool", "mousemove", "--sync", str(area.x + x), str(area.y + y))
         if modifier:
             self.run("xdotool", "keydown", modifier, "click", str(button), "keyup", modifier)
         else:
             self.run("xdotool", "click", str(button))
+
+    def pointer(self) -> tuple[int, int]:
+        """Where the pointer is on the screen."""
+        location = dict(line.split("=", 1) for line in
+                        self.run("xdotool", "getmouselocation", "--shell").stdout.split())
+        return int(location["X"]), int(location["Y"])
 
     def minimize(self, window: int) -> None:
         self.run("xdotool", "windowminimize", "--sync", str(window), timeout=15)
@@ -410,10 +419,11 @@ class UserHome:
         self.data_home = root / ".local" / "share"
         self.config_home = root / ".config"
         self.cache_home = root / ".cache"
-        self.runtime_dir = root.parent / "runtime"
+        # Sockets go in the runtime folder, and a socket's path holds at most
+        # 107 bytes: it is a short one inside the test process's own.
+        self.runtime_dir = Path(tempfile.mkdtemp(prefix="home-", dir=os.environ.get("XDG_RUNTIME_DIR")))
         for folder in (self.data_home, self.config_home, self.cache_home):
             folder.mkdir(parents=True, exist_ok=True)
-        self.runtime_dir.mkdir(mode=0o700, exist_ok=True)
         os.chmod(self.runtime_dir, 0o700)
 
     @property

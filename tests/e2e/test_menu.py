@@ -197,8 +197,7 @@ def test_back_and_forward_act_on_a_focused_viewer_while_zoom_acts_on_the_main_wi
     app = App(launch, display, demo)
     first = app.pages.add("/files/first", title="First file")
     second = app.pages.add("/files/second", title="Second file")
-    app.pages.value("/", f"window.open({app.demo.url + '/files/first'!r}, '_blank', 'width=500,height=400'); "
-                         "return 1;")
+    app.click_to(f"window.open({app.demo.url + '/files/first'!r}, '_blank', 'width=500,height=400');")
     viewer = app.wait_for_viewer("First file")
     app.pages.wait_ready(first)
     app.pages.value(first, "return () => { location.href = '/files/second'; };")
@@ -297,9 +296,10 @@ def test_change_server_and_check_for_updates_reach_their_windows(launch, demo, u
     main = program.wait_for_window()
     demo.wait_for_report("attach")
 
+    # The loopback build has no update key: it says it doesn't update itself.
     activate_action("check-updates")
     dialog = wait_for_dialog(program)
-    assert (dialog.title, dialog.transient_for) == ("You're up to date", main)
+    assert (dialog.title, dialog.transient_for) == ("kestrow doesn't update itself", main)
     dialog.press("OK")
 
     activate_action("change-server")
