@@ -89,12 +89,18 @@ def wait_until(
         time.sleep(interval)
 
 
+class HeldStepFailure(Exception):
+    """A step that the engine may decide before the program is asked failed;
+    the failure itself is the cause."""
+
+
 class HeldFailures:
     """Failures of steps that the engine may decide before the program is
     asked, held so that the steps after them still run; `raise_first()`, at
-    the end, raises the first one held. A strict expected failure of such a
-    case (`raises=` the held kind) then holds only if every other step of
-    the case passed.
+    the end, raises a HeldStepFailure from the first one held. A strict
+    expected failure of such a case (`raises=HeldStepFailure`) then holds
+    only if every other step of the case passed: any other failure is of
+    another kind.
 
         held = HeldFailures()
         with held.hold(TimeoutError):
@@ -116,7 +122,7 @@ class HeldFailures:
     def raise_first(self) -> None:
         __tracebackhide__ = True
         if self.failures:
-            raise self.failures[0]
+            raise HeldStepFailure(str(self.failures[0])) from self.failures[0]
 
 
 def run_tool(argv: list[str], env: dict[str, str], timeout: float = 30.0, check: bool = True) -> subprocess.CompletedProcess:

@@ -10,7 +10,7 @@ import urllib.parse
 
 import pytest
 
-from harness import HeldFailures, wait_until
+from harness import HeldFailures, HeldStepFailure, wait_until
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link
 
@@ -92,7 +92,7 @@ def test_a_link_to_another_site_opens_in_the_browser_and_the_page_stays(app, oth
     # frame, so a script's move of the main frame to another site can only be
     # stopped when that site answers, and the engine has cancelled the page's
     # requests by then.
-    pytest.param("script", marks=pytest.mark.xfail(strict=True, raises=AssertionError,
+    pytest.param("script", marks=pytest.mark.xfail(strict=True, raises=HeldStepFailure,
                                                    reason="the engine does not say which frame navigates")),
 ])
 def test_leaving_for_another_site_leaves_the_pages_requests_running(app, other_site, default_handlers, how):
@@ -160,13 +160,13 @@ def test_a_script_of_the_page_sends_no_mail_address_without_a_click(app, default
         pytest.param(
             "file:///etc/passwd", "file",
             marks=pytest.mark.xfail(
-                strict=True, raises=TimeoutError,
+                strict=True, raises=HeldStepFailure,
                 reason="the engine refuses a web page's link to a file: address itself, without asking the program"),
         ),
         pytest.param(
             "blob:http://example.com/0d8e4c8c-8a7c-4b8e-9d8e-1f2f3f4f5f6f", "blob",
             marks=pytest.mark.xfail(
-                strict=True, raises=TimeoutError,
+                strict=True, raises=HeldStepFailure,
                 reason="the engine refuses a link to a blob: address of another origin itself, "
                        "without asking the program"),
         ),
@@ -245,7 +245,7 @@ UNCLICKED = {
 
 @pytest.mark.parametrize("action", [
     pytest.param(action, marks=pytest.mark.xfail(
-        strict=True, raises=AssertionError,
+        strict=True, raises=HeldStepFailure,
         reason="the engine refuses a frame's move of the top page to a mail address itself "
                "(SecurityError), without asking the program"))
     if action == "top.location to a mail address" else action
