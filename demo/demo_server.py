@@ -81,11 +81,15 @@ class Request:
 class Response:
     """What a route answers. A body that is an iterable of bytes is sent chunk
     by chunk as it is produced (the connection's end marks its end unless a
-    Content-Length header is given); a DROP_CONNECTION chunk ends it there."""
+    Content-Length header is given); a DROP_CONNECTION chunk ends it there.
+    The server answers in HTTP/1.0 unless `protocol` names "HTTP/1.1", for a
+    response whose body carries HTTP/1.1's own framing (chunked transfer
+    coding) as the test writes it; the connection closes after either."""
 
     status: int = 200
     headers: Mapping[str, str] = field(default_factory=dict)
     body: Body = b""
+    protocol: str = "HTTP/1.0"
 
 
 Handler = Callable[[Request], Response]
@@ -380,6 +384,8 @@ class _RequestHandler(BaseHTTPRequestHandler):
             headers.setdefault("content-length", ("Content-Length", str(len(body))))
         headers.setdefault("cache-control", ("Cache-Control", "no-store"))
 
+        self.protocol_version = response.protocol
+        self.close_connection = True
         self.send_response(response.status)
         for name, value in headers.values():
             self.send_header(name, value)

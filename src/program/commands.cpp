@@ -50,7 +50,7 @@ void run(Caller& caller, const Attach& attach, CommandResponder respond) {
     std::lock_guard lock(state.hotkey_lock);
     hotkey = state.hotkey;
   }
-  respond(attach_reply(hotkey).dump());
+  respond(attach_reply(hotkey, installs_updates(caller.desktop)).dump());
 }
 
 void run(Caller& caller, const Notify& notify, CommandResponder respond) {

@@ -224,6 +224,11 @@ std::shared_ptr<Updates> make_updates(const Desktop& desktop) {
   return updates;
 }
 
+bool installs_updates(const Desktop& desktop) {
+  std::lock_guard guard(desktop.updates->lock);
+  return desktop.updates->state.self_update == SelfUpdate::on;
+}
+
 void remove_update_leftovers(const Desktop& desktop) {
   if (desktop.app->executable())
     if (auto folder = application_folder_of(*desktop.app->executable()))

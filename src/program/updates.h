@@ -20,6 +20,10 @@ struct Desktop;
 struct Updates;
 std::shared_ptr<Updates> make_updates(const Desktop& desktop);
 
+// Whether this program updates itself: a build with an update key, not
+// installed by the package manager.
+bool installs_updates(const Desktop& desktop);
+
 // At start-up, before any update can begin: removes what an interrupted
 // update left beside the program's folder.
 void remove_update_leftovers(const Desktop& desktop);

@@ -1,15 +1,18 @@
 """Fixtures of the end-to-end tests.
 
-Run the tests inside a session bus of their own:
+    KESTROW_BUILD_DIR=build python3 -m pytest tests/e2e              # one at a time
+    KESTROW_BUILD_DIR=build python3 -m pytest -n 2 --dist loadgroup tests/e2e   # two workers
 
-    KESTROW_BUILD_DIR=build dbus-run-session -- python3 -m pytest tests/e2e
-
-Per test session: one Xvfb display with openbox (and one without a window
-manager, `bare_display`, for the tests that ask for it). Per test: a fresh home
-(`home`), a demo server (`demo`, more with `demo_servers()`), and `launch`,
-which starts build/kestrow-desktop pointed at `demo` and ends everything it
-started when the test is over. A failing test leaves a screenshot of the screen
-in $KESTROW_BUILD_DIR/e2e-failures/.
+Each test process (the one process, or each pytest-xdist worker) runs in a
+session of its own: a home and a session bus it starts for itself
+(`PrivateSession`), an Xvfb display with openbox (and one without a window
+manager, `bare_display`, for the tests that ask for it), and an accessibility
+bus. Per test: a fresh home (`home`), a demo server (`demo`, more with
+`demo_servers()`), and `launch`, which starts build/kestrow-desktop pointed at
+`demo` and ends everything it started when the test is over. Tests that start
+the loopback builds, whose servers are on fixed ports, carry `FIXED_PORTS`,
+which keeps them in one worker. A failing test leaves a screenshot of the
+screen in $KESTROW_BUILD_DIR/e2e-failures/.
 """
 
 from __future__ import annotations
@@ -25,12 +28,13 @@ from harness import (
     APP_ID,
     BUILD_DIR,
     EXECUTABLE,
+    FIXED_PORTS,
     REPO,
     Display,
     Launcher,
+    PrivateSession,
     UserHome,
     bus_name_has_owner,
-    session_bus_address,
 )
 
 sys.path.insert(0, str(REPO / "demo"))
@@ -48,20 +52,41 @@ FAILURE_DIR = BUILD_DIR / "e2e-failures"
 
 # The display of the running session, for the failure hook.
 _display: Display | None = None
+_session: PrivateSession | None = None
+# Fixtures whose tests reach the fixed loopback ports.
+_FIXED_PORT_FIXTURES = {"update_server", "packages", "installed", "loopback"}
+
+
+def pytest_configure(config: pytest.Config) -> None:
+    """Gives this test process its own home and session bus before anything
+    reads the environment. The controller of parallel workers runs no test
+    and needs none."""
+    global _session
+    worker = getattr(config, "workerinput", {}).get("workerid")
+    if worker is None and config.getoption("numprocesses", None):
+        return
+    _session = PrivateSession(worker or "main")
+
+
+def pytest_unconfigure(config: pytest.Config) -> None:
+    global _session
+    if _session is not None:
+        _session.stop()
+        _session = None
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_collection_modifyitems(items: list[pytest.Item]) -> None:
+    for item in items:
+        if _FIXED_PORT_FIXTURES & set(getattr(item, "fixturenames", ())):
+            item.add_marker(FIXED_PORTS)
 
 
 @pytest.fixture(scope="session")
 def display(tmp_path_factory: pytest.TempPathFactory):
     global _display
-    if not session_bus_address():
-        pytest.exit(
-            "the end-to-end tests need a session bus of their own: run them under "
-            "`dbus-run-session -- python3 -m pytest tests/e2e` (scripts/test does)",
-            returncode=2,
-        )
     if bus_name_has_owner():
-        pytest.exit(f"{APP_ID} already runs on this session bus: run the tests under a bus of their own "
-                    "(dbus-run-session)", returncode=2)
+        pytest.exit(f"{APP_ID} already runs on the tests' own session bus", returncode=2)
     if not EXECUTABLE.is_file():
         pytest.exit(f"{EXECUTABLE} is not built: run scripts/build first", returncode=2)
     _display = Display(tmp_path_factory.mktemp("display"))

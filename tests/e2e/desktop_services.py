@@ -224,10 +224,13 @@ def launcher_entry():
 
 class DefaultHandlers:
     """A default browser (http, https) and mail client (mailto) in the test
-    user's XDG folders; each writes "<handler> <address>" to one file when the
-    desktop asks it to open an address."""
+    user's XDG folders, and a handler of the other kinds of address the
+    program meets (its own pages', kestrow links, phone numbers, ftp), which
+    only a fault would hand to the desktop; each writes "<handler> <address>"
+    to one file when the desktop asks it to open an address."""
 
-    HANDLERS = {"browser": ("http", "https"), "mail": ("mailto",)}
+    HANDLERS = {"browser": ("http", "https"), "mail": ("mailto",),
+                "other": ("kestrow-local", "kestrow", "tel", "ftp")}
 
     def __init__(self, home: UserHome) -> None:
         self.log = home.root / "opened-addresses.txt"

@@ -8,16 +8,21 @@ time.
 
 from __future__ import annotations
 
+import contextlib
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import uuid
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, TypeVar
+
+import pytest
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD_DIR = Path(os.environ.get("KESTROW_BUILD_DIR") or REPO / "build")
@@ -39,6 +44,10 @@ ASAN_UPDATE_TEST_EXECUTABLE = BUILD_DIR / "update-test-asan" / "kestrow-desktop"
 RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist"
 NEXT_RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist-next"
 UPDATE_SERVER_PORT = 47621
+# Those two ports are the same for every test: the tests that start the
+# loopback builds or serve the update server run one at a time, all in one
+# worker, when the suite runs in parallel (pytest-xdist's --dist loadgroup).
+FIXED_PORTS = pytest.mark.xdist_group("fixed-loopback-ports")
 APP_ID = "com.kestrow.desktop"
 APP_OBJECT_PATH = "/" + APP_ID.replace(".", "/")
 WINDOW_CLASS = "kestrow-desktop"
@@ -80,6 +89,42 @@ def wait_until(
         time.sleep(interval)
 
 
+class HeldStepFailure(Exception):
+    """A step that the engine may decide before the program is asked failed;
+    the failure itself is the cause."""
+
+
+class HeldFailures:
+    """Failures of steps that the engine may decide before the program is
+    asked, held so that the steps after them still run; `raise_first()`, at
+    the end, raises a HeldStepFailure from the first one held. A strict
+    expected failure of such a case (`raises=HeldStepFailure`) then holds
+    only if every other step of the case passed: any other failure is of
+    another kind.
+
+        held = HeldFailures()
+        with held.hold(TimeoutError):
+            wait_for_the_programs_line()
+        assert_the_page_stayed()
+        held.raise_first()
+    """
+
+    def __init__(self) -> None:
+        self.failures: list[BaseException] = []
+
+    @contextlib.contextmanager
+    def hold(self, kind: type[BaseException]):
+        try:
+            yield
+        except kind as failure:
+            self.failures.append(failure)
+
+    def raise_first(self) -> None:
+        __tracebackhide__ = True
+        if self.failures:
+            raise HeldStepFailure(str(self.failures[0])) from self.failures[0]
+
+
 def run_tool(argv: list[str], env: dict[str, str], timeout: float = 30.0, check: bool = True) -> subprocess.CompletedProcess:
     result = subprocess.run(
         argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout
@@ -91,7 +136,50 @@ def run_tool(argv: list[str], env: dict[str, str], timeout: float = 30.0, check:
     return result
 
 
-# Session bus
+# The test process's own session: home and session bus
+
+
+class PrivateSession:
+    """A home (HOME and the XDG folders) and a session bus (a dbus-daemon
+    on a socket in that home) of one test process's own, set in its
+    environment before any test runs, so that everything the process and the
+    tests start uses them. Parallel workers each get one, and none touches
+    the session of the person running the tests."""
+
+    def __init__(self, name: str) -> None:
+        self.root = Path(tempfile.mkdtemp(prefix=f"kestrow-e2e-{name}-"))
+        runtime = self.root / "runtime"
+        runtime.mkdir(mode=0o700)
+        folders = {"HOME": self.root, "XDG_CONFIG_HOME": self.root / ".config",
+                   "XDG_DATA_HOME": self.root / ".local" / "share", "XDG_CACHE_HOME": self.root / ".cache",
+                   "XDG_RUNTIME_DIR": runtime}
+        for folder in folders.values():
+            folder.mkdir(parents=True, exist_ok=True)
+        os.environ.update({name: str(folder) for name, folder in folders.items()})
+        address = f"unix:path={runtime / 'bus'}"
+        read_end, write_end = os.pipe()
+        with open(self.root / "session-bus.log", "wb") as log:
+            self._daemon = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", f"--address={address}", f"--print-address={write_end}"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                start_new_session=True)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as reader:
+            printed = reader.readline().decode().strip()  # the daemon listens once it prints
+        if not printed:
+            self.stop()
+            raise RuntimeError(f"the session bus didn't start; see {self.root / 'session-bus.log'}")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = printed
+
+    def stop(self) -> None:
+        if self._daemon.poll() is None:
+            os.killpg(self._daemon.pid, signal.SIGTERM)
+            try:
+                self._daemon.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self._daemon.pid, signal.SIGKILL)
+                self._daemon.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
 
 
 def session_bus_address() -> str | None:
@@ -270,11 +358,20 @@ class Display:
         `modifier` (e.g. "ctrl") down when one is given."""
         self.activate(window)
         area = self.geometry(window)
-        self.run("xdotool", "mousemove", "--sync", str(area.x + x), str(area.y + y))
+        # `mousemove --sync` waits for the pointer to move, and when it is
+        # already there, waits 15 seconds for nothing.
+        if self.pointer() != (area.x + x, area.y + y):
+            self.run("xdotool", "mousemove", "--sync", str(area.x + x), str(area.y + y))
         if modifier:
             self.run("xdotool", "keydown", modifier, "click", str(button), "keyup", modifier)
         else:
             self.run("xdotool", "click", str(button))
+
+    def pointer(self) -> tuple[int, int]:
+        """Where the pointer is on the screen."""
+        location = dict(line.split("=", 1) for line in
+                        self.run("xdotool", "getmouselocation", "--shell").stdout.split())
+        return int(location["X"]), int(location["Y"])
 
     def minimize(self, window: int) -> None:
         self.run("xdotool", "windowminimize", "--sync", str(window), timeout=15)
@@ -328,10 +425,11 @@ class UserHome:
         self.data_home = root / ".local" / "share"
         self.config_home = root / ".config"
         self.cache_home = root / ".cache"
-        self.runtime_dir = root.parent / "runtime"
+        # Sockets go in the runtime folder, and a socket's path holds at most
+        # 107 bytes: it is a short one inside the test process's own.
+        self.runtime_dir = Path(tempfile.mkdtemp(prefix="home-", dir=os.environ.get("XDG_RUNTIME_DIR")))
         for folder in (self.data_home, self.config_home, self.cache_home):
             folder.mkdir(parents=True, exist_ok=True)
-        self.runtime_dir.mkdir(mode=0o700, exist_ok=True)
         os.chmod(self.runtime_dir, 0o700)
 
     @property

@@ -14,9 +14,11 @@ from harness import REPO, wait_until
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link, invoke
 
-ATTACH_REPLY = {"version": "1.0.10", "hotkey": "⌃⌥⌘N", "updates": True}
+# The build under test has no update key, so it says it installs no
+# updates (the update tests see a build with one say it does).
+ATTACH_REPLY = {"version": "1.0.10", "hotkey": "⌃⌥⌘N", "updates": False}
 # The reply's exact text: the keys come in this order.
-ATTACH_REPLY_TEXT = '{"version":"1.0.10","hotkey":"⌃⌥⌘N","updates":true}'
+ATTACH_REPLY_TEXT = '{"version":"1.0.10","hotkey":"⌃⌥⌘N","updates":false}'
 BODY_LIMIT = 64 * 1024
 
 

@@ -217,10 +217,11 @@ def test_a_download_cut_off_half_way_leaves_no_file_and_is_not_announced(launch,
     assert program_stderr(program) == ""
 
 
-@pytest.mark.xfail(strict=True, reason=(
-    "the engine takes a chunked response whose server closes the connection before the last "
-    "chunk for a whole download: it reports the download finished, not failed, and without a "
-    "Content-Length nothing tells the program that the part that arrived is not all of it"))
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
+    "the engine takes a chunked HTTP/1.1 response whose server closes the connection before the "
+    "last chunk (a transfer curl reports cut short) for a whole download: it reports the download "
+    "finished, not failed, and without a Content-Length nothing tells the program that the part "
+    "that arrived is not all of it"))
 def test_a_download_whose_server_closes_before_the_last_chunk_leaves_no_file(launch, display, demo, home):
     folder = home.root / "Downloads"
     cut = threading.Event()
@@ -231,8 +232,11 @@ def test_a_download_whose_server_closes_before_the_last_chunk_leaves_no_file(lau
             yield b"%x\r\n%s\r\n" % (len(half), half)
             cut.wait(60)
 
+        # Chunked transfer coding is HTTP/1.1's: an HTTP/1.0 answer would
+        # end its body at the connection's end, whatever its framing says.
         return Response(200, {"Content-Type": "application/pdf", "Transfer-Encoding": "chunked",
-                              "Content-Disposition": 'attachment; filename="report.pdf"'}, body())
+                              "Content-Disposition": 'attachment; filename="report.pdf"'}, body(),
+                        protocol="HTTP/1.1")
 
     demo.route("/export/cut-off.pdf", half_a_stream)
     demo.route("/export/done.txt", **attachment('filename="done.txt"', b"done"))
@@ -305,7 +309,7 @@ def test_a_hostile_suggested_name_lands_as_one_plain_file_inside_the_folder(laun
     assert program_stderr(program) == ""
 
 
-@pytest.mark.xfail(strict=True, reason=(
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason=(
     "the engine keeps only what follows the last slash of a suggested name, and drops a name "
     "holding a NUL for the address's last segment, before the program is asked: the program's "
     "own cleaning, which turns those characters into underscores, never sees them"))

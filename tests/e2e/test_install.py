@@ -15,9 +15,12 @@ from pathlib import Path
 import pytest
 
 from desktop_services import DefaultHandlers, name_owner
-from harness import APP_ID, RELEASE_DIST, UserHome, run_tool, wait_until
+from harness import APP_ID, FIXED_PORTS, RELEASE_DIST, UserHome, run_tool, wait_until
 from installs import Install
 from update_server import KEYS as KEYS_DIR, PLATFORM
+
+# The installed releases ask the update server's fixed port as they start.
+pytestmark = FIXED_PORTS
 
 ENTRY = "com.kestrow.desktop.desktop"
 ICON_SIZES = {"32x32": 32, "128x128": 128, "128x128@2": 256}

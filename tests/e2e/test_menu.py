@@ -12,7 +12,7 @@ import pytest
 from gi.repository import Gio, GLib
 
 from dialogs import ACCESSIBLE_ENV, wait_for_dialog
-from harness import BUILD_DIR, EXECUTABLE, UPDATE_TEST_EXECUTABLE, wait_until
+from harness import BUILD_DIR, EXECUTABLE, LOOPBACK_EXECUTABLE, wait_until
 from menus import SEPARATOR, activate_action, describe_action, menu_bar
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, invoke
@@ -92,13 +92,26 @@ def test_the_menu_bar_is_the_desktops_to_read_and_shows_in_the_main_window(launc
     assert describe_action("open-at-login") == (True, [False])
 
     # Each submenu, opened from the main window's menu bar with F10 and the
-    # arrow keys, as a keyboard user does; the pictures are kept to look at.
+    # arrow keys, as a keyboard user does: it drops down from the top of the
+    # main window, each to the right of the one before. The pictures are
+    # kept to look at.
     display.activate(main)
+    area = display.geometry(main)
     display.key("F10")
+    opened: list[int] = []
     for title, _ in EXPECTED_MENU_BAR:
-        program.sync()
+        def the_new_menu() -> int | None:
+            others = [w for w in program.windows() if w != main]
+            return others[0] if len(others) == 1 and others[0] not in opened else None
+
+        opened.append(wait_until(the_new_menu, 10, f"the {title} menu to drop down",
+                                 observe=lambda: [w for w in program.windows() if w != main]))
         display.screenshot(ARTEFACTS / f"menu-{title.lower()}.png")
         display.key("Right")
+    menus = [display.geometry(window) for window in opened]
+    assert all(area.y < menu.y < area.y + 100 and menu.height > 20 for menu in menus), (area, menus)
+    assert [menu.x for menu in menus] == sorted({menu.x for menu in menus}), menus
+    assert area.x <= menus[0].x and menus[-1].x < area.x + area.width, (area, menus)
     display.key("Escape", "Escape")
     assert program_stderr(program) == ""
 
@@ -279,14 +292,15 @@ def test_open_at_login_writes_and_removes_the_autostart_entry(launch, demo, home
 
 
 def test_change_server_and_check_for_updates_reach_their_windows(launch, demo, update_server):
-    launch.executable = UPDATE_TEST_EXECUTABLE
+    launch.executable = LOOPBACK_EXECUTABLE
     program = launch(KESTROW_DESKTOP_URL=demo.url, **ACCESSIBLE_ENV)
     main = program.wait_for_window()
     demo.wait_for_report("attach")
 
+    # The loopback build has no update key: it says it doesn't update itself.
     activate_action("check-updates")
     dialog = wait_for_dialog(program)
-    assert (dialog.title, dialog.transient_for) == ("You're up to date", main)
+    assert (dialog.title, dialog.transient_for) == ("kestrow doesn't update itself", main)
     dialog.press("OK")
 
     activate_action("change-server")

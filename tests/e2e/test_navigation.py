@@ -10,7 +10,7 @@ import urllib.parse
 
 import pytest
 
-from harness import wait_until
+from harness import HeldFailures, HeldStepFailure, wait_until
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link
 
@@ -92,7 +92,8 @@ def test_a_link_to_another_site_opens_in_the_browser_and_the_page_stays(app, oth
     # frame, so a script's move of the main frame to another site can only be
     # stopped when that site answers, and the engine has cancelled the page's
     # requests by then.
-    pytest.param("script", marks=pytest.mark.xfail(strict=True, reason="the engine does not say which frame navigates")),
+    pytest.param("script", marks=pytest.mark.xfail(strict=True, raises=HeldStepFailure,
+                                                   reason="the engine does not say which frame navigates")),
 ])
 def test_leaving_for_another_site_leaves_the_pages_requests_running(app, other_site, default_handlers, how):
     app.demo.route("/slow", body="saved")
@@ -105,8 +106,12 @@ def test_leaving_for_another_site_leaves_the_pages_requests_running(app, other_s
     assert default_handlers.wait_for(1) == [("browser", address)]
     app.demo.release("/slow")
 
-    assert app.run("return await window.saving;") == "saved"
+    held = HeldFailures()
+    with held.hold(AssertionError):
+        assert app.run("return await window.saving;") == "saved"
     app.assert_stayed()
+    assert default_handlers.opened() == [("browser", address)]
+    held.raise_first()
 
 
 def test_a_link_to_an_unreachable_site_opens_in_the_browser_and_the_page_stays(app, default_handlers):
@@ -155,13 +160,13 @@ def test_a_script_of_the_page_sends_no_mail_address_without_a_click(app, default
         pytest.param(
             "file:///etc/passwd", "file",
             marks=pytest.mark.xfail(
-                strict=True, raises=TimeoutError,
+                strict=True, raises=HeldStepFailure,
                 reason="the engine refuses a web page's link to a file: address itself, without asking the program"),
         ),
         pytest.param(
             "blob:http://example.com/0d8e4c8c-8a7c-4b8e-9d8e-1f2f3f4f5f6f", "blob",
             marks=pytest.mark.xfail(
-                strict=True, raises=TimeoutError,
+                strict=True, raises=HeldStepFailure,
                 reason="the engine refuses a link to a blob: address of another origin itself, "
                        "without asking the program"),
         ),
@@ -170,10 +175,13 @@ def test_a_script_of_the_page_sends_no_mail_address_without_a_click(app, default
 def test_a_link_of_another_kind_is_refused_with_a_line_and_the_page_stays(app, default_handlers, address, scheme):
     app.run(click_link(address))
 
-    app.wait_for_stderr(f"kestrow: not opening a {scheme}: link\n")
+    held = HeldFailures()
+    with held.hold(TimeoutError):
+        app.wait_for_stderr(f"kestrow: not opening a {scheme}: link\n")
     app.assert_stayed()
     app.assert_own_page_still_loads()
     assert default_handlers.opened() == []
+    held.raise_first()
 
 
 def test_a_redirect_to_another_site_opens_the_browser_and_loads_nothing(app, other_site, default_handlers):
@@ -237,7 +245,7 @@ UNCLICKED = {
 
 @pytest.mark.parametrize("action", [
     pytest.param(action, marks=pytest.mark.xfail(
-        strict=True, raises=AssertionError,
+        strict=True, raises=HeldStepFailure,
         reason="the engine refuses a frame's move of the top page to a mail address itself "
                "(SecurityError), without asking the program"))
     if action == "top.location to a mail address" else action
@@ -249,10 +257,13 @@ def test_a_frame_of_another_site_opens_nothing_without_a_click(app, other_site, 
     other_site.wait_ready("/frame")
     landing = other_site.server.url + "/landing?from=frame"
 
-    other_site.value("/frame", UNCLICKED[action].format(landing=landing, app_page=app.demo.url + "/next"))
+    held = HeldFailures()
+    with held.hold(AssertionError):
+        other_site.value("/frame", UNCLICKED[action].format(landing=landing, app_page=app.demo.url + "/next"))
 
     # The frame still runs, and the line the program writes for it is there.
-    app.wait_for_stderr_containing("kestrow: not ")
+    with held.hold(TimeoutError):
+        app.wait_for_stderr_containing("kestrow: not ")
     assert other_site.value("/frame", "return location.href;") == other_site.server.url + "/frame"
     app.assert_stayed()
     app.program.sync()
@@ -262,6 +273,7 @@ def test_a_frame_of_another_site_opens_nothing_without_a_click(app, other_site, 
     # The pairing: the page's own link still goes to the browser.
     app.run(click_link(other_site.server.url + "/landing?from=page"))
     assert default_handlers.wait_for(1) == [("browser", other_site.server.url + "/landing?from=page")]
+    held.raise_first()
 
 
 def test_a_click_in_a_frame_of_another_site_opens_the_browser_once(app, other_site, default_handlers):

@@ -192,7 +192,7 @@ def test_a_pages_listener_is_gone_after_it_reloads(launch, demo, notification_da
     assert program_stderr(program) == ""
 
 
-def test_the_badge_call_succeeds_without_a_session_bus(launch, demo, tmp_path):
+def test_the_badge_and_notify_calls_succeed_without_a_session_bus(launch, demo, tmp_path):
     pages = ScriptedPages(demo)
     pages.add("/", title="The app")
 
@@ -205,4 +205,8 @@ def test_the_badge_call_succeeds_without_a_session_bus(launch, demo, tmp_path):
 
     result = pages.run("/", invoke("set_badge", {"count": 3}))
     assert (result.ok, result.value) == (True, None), f"set_badge failed: {result.error!r}"
+    # No notification service can be reached either: notify answers null
+    # all the same, as documented.
+    result = pages.run("/", invoke("notify", {"title": "Due soon", "body": "", "path": "/tasks/7"}))
+    assert (result.ok, result.value) == (True, None), f"notify failed: {result.error!r}"
     assert program.running()

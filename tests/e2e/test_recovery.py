@@ -186,6 +186,24 @@ def test_page_processes_cannot_see_the_users_files(launch, home, demo, tmp_path,
             assert not (root / secret.relative_to("/")).exists(), (pid, secret)
     program_root = Path(f"/proc/{program.pid}/root")
     assert all((program_root / secret.relative_to("/")).exists() for secret in secrets)
+    # Nor has a page process a network of its own (the engine's network
+    # process fetches for it): its network namespace is not the program's,
+    # and holds nothing but a loopback interface.
+    for pid in processes:
+        assert os.readlink(f"/proc/{pid}/ns/net") != os.readlink(f"/proc/{program.pid}/ns/net"), pid
+        interfaces = [line.split(":")[0].strip() for line in
+                      Path(f"/proc/{pid}/net/dev").read_text().splitlines()[2:]]
+        assert interfaces == ["lo"], (pid, interfaces)
+    # And no other program to start: none of the system's program folders
+    # is in its view, and it can gain no privileges.
+    for pid in processes:
+        root = Path(f"/proc/{pid}/root")
+        programs = [str(path.relative_to(root)) for folder in ("bin", "sbin", "usr/bin", "usr/sbin", "usr/local/bin",
+                                                               "usr/libexec") if (root / folder).is_dir()
+                    for path in (root / folder).iterdir()]
+        assert programs == [], (pid, programs[:10])
+        assert "NoNewPrivs:\t1" in Path(f"/proc/{pid}/status").read_text().splitlines(), pid
+    assert (Path(f"/proc/{program.pid}/root") / "usr" / "bin").is_dir()
     assert program_stderr(program) == ""
     if runtime_dir == "set":
         return

@@ -21,6 +21,7 @@ from desktop_services import name_owner
 from harness import (
     APP_ID,
     BUILD_DIR,
+    FIXED_PORTS,
     LOOPBACK_DEFAULT_SERVER_PORT,
     LOOPBACK_EXECUTABLE,
     Launcher,
@@ -32,7 +33,7 @@ from program_output import program_stderr
 from scripted_pages import ScriptedPages, click_link, invoke
 from test_bridge import refused
 
-from demo_server import Response
+from demo_server import DemoServer, Response
 
 # The accent colour of the program's own pages, light appearance: what a user
 # sees of their primary button ("Try Again", "Restart").
@@ -280,6 +281,17 @@ def test_the_unreachable_page_names_the_server_and_keeps_trying(launch, accessib
     reader.wait_for_text("Still no answer. kestrow keeps trying.", window_title="kestrow", timeout=12)
     assert shows_own_page(program, window)
 
+    # Once the server answers, the page's own retry, every 15 seconds,
+    # brings the application without anyone's help.
+    server = DemoServer(port=port).start()
+    try:
+        pages = ScriptedPages(server)
+        pages.add("/", title="The app")
+        assert pages.wait_ready("/", timeout=20)["href"] == server.url + "/"
+        program.wait_for_window(title="The app")
+    finally:
+        server.stop()
+
 
 def test_the_programs_own_pages_follow_the_dark_appearance(launch, accessibility, display):
     program = launch(KESTROW_DESKTOP_URL=f"http://127.0.0.1:{closed_port()}", GTK_THEME="Adwaita:dark",
@@ -374,6 +386,7 @@ def test_restarts_keep_the_program_one_instance_even_with_launches_in_between(lo
         change.open()
 
 
+@FIXED_PORTS
 @pytest.mark.parametrize("how", ["gone", "not a program"])
 def test_a_restart_that_cannot_happen_says_so_and_the_program_runs_on(display, home, tmp_path, accessibility, demo,
                                                                       how):

@@ -21,14 +21,15 @@ import pytest
 
 from demo_server import Response
 from dialogs import ACCESSIBLE_ENV, answer, wait_for_dialog, wait_for_no_dialog
-from harness import (ASAN_UPDATE_TEST_EXECUTABLE, DEMO_TITLE, LOOPBACK_EXECUTABLE, RELEASE_DIST, UPDATE_TEST_BUILD_DIR,
-                     UPDATE_TEST_EXECUTABLE, REPO, bus_name_has_owner, run_tool, wait_until)
+from harness import (ASAN_UPDATE_TEST_EXECUTABLE, DEMO_TITLE, FIXED_PORTS, LOOPBACK_EXECUTABLE, RELEASE_DIST,
+                     UPDATE_TEST_BUILD_DIR, UPDATE_TEST_EXECUTABLE, REPO, bus_name_has_owner, run_tool, wait_until)
 from installs import Install
 from scripted_pages import ScriptedPages, invoke
 from update_server import Package, folder_digest, paced, trickle
 
 # pyatspi, as Debian 12 packages it, calls functions its libatspi deprecates.
-pytestmark = pytest.mark.filterwarnings("ignore::DeprecationWarning:pyatspi")
+# Every program here asks the update server's fixed port.
+pytestmark = [pytest.mark.filterwarnings("ignore::DeprecationWarning:pyatspi"), FIXED_PORTS]
 
 # Presses the stand-in's button, which its script adds once it has started.
 _CHECK = """
@@ -139,7 +140,8 @@ def test_check_updates_with_nothing_newer_says_so_then_replies_latest(launch, up
     program = start(launch, UPDATE_TEST_EXECUTABLE, stand_in)
     # The check at start-up found nothing and said nothing.
     update_server.wait_for_manifest_request()
-    assert stand_in.wait_for_attach()["version"] == packages.current_version
+    attached = stand_in.wait_for_attach()
+    assert (attached["version"], attached["updates"]) == (packages.current_version, True)
 
     reply = stand_in.check_updates()
     dialog = wait_for_dialog(program)
@@ -344,7 +346,8 @@ def test_a_build_without_a_key_offers_nothing_and_says_so_when_asked(
     assert reply_of(reply) == "latest"
     # Nothing was offered at start, and no server was asked, then or now.
     assert update_server.http.requests == []
-    assert stand_in.wait_for_attach()["version"] == packages.current_version
+    attached = stand_in.wait_for_attach()
+    assert (attached["version"], attached["updates"]) == (packages.current_version, False)
     assert program.stderr_text() == ""
 
 

@@ -11,13 +11,14 @@ namespace {
 
 TEST(AttachReply, NamesVersionHotkeyAndUpdatesInThatOrder) {
   const std::string version(configuration::version);
-  EXPECT_EQ(attach_reply(std::string("⌃⌥⌘N")).dump(),
+  EXPECT_EQ(attach_reply(std::string("⌃⌥⌘N"), true).dump(),
             R"({"version":")" + version + R"(","hotkey":"⌃⌥⌘N","updates":true})");
   // Keys the desktop chose instead, as they are.
-  EXPECT_EQ(attach_reply(std::string("⌃⌥⇧K")).dump(),
+  EXPECT_EQ(attach_reply(std::string("⌃⌥⇧K"), true).dump(),
             R"({"version":")" + version + R"(","hotkey":"⌃⌥⇧K","updates":true})");
-  EXPECT_EQ(attach_reply(std::nullopt).dump(),
-            R"({"version":")" + version + R"(","hotkey":null,"updates":true})");
+  // A build that cannot install updates says so.
+  EXPECT_EQ(attach_reply(std::nullopt, false).dump(),
+            R"({"version":")" + version + R"(","hotkey":null,"updates":false})");
 }
 
 }  // namespace

@@ -63,9 +63,11 @@ TEST(Menu, HasTheSixSubmenusWithEveryEntryInOrder) {
   for (std::size_t i = 0; i < tree.size(); ++i) {
     EXPECT_EQ(tree[i].title, expected[i].first);
     EXPECT_EQ(describe(tree[i]), expected[i].second) << tree[i].title;
+    // A label that trails off ends in the one character "…", never in
+    // three full stops.
+    for (const std::string& line : describe(tree[i]))
+      EXPECT_EQ(line.find("..."), std::string::npos) << line;
   }
-  // A single "…" character, not three full stops.
-  EXPECT_EQ(std::string("Check for Updates…").size(), 20u);
 }
 
 TEST(Menu, EveryCommandHasExactlyOneItemAndEveryAcceleratorReadsAsAKey) {
