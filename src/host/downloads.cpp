@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/file_descriptor.h"
 #include "host/application.h"
 #include "host/environment.h"
 #include "host/gobject_ptr.h"
@@ -287,17 +288,6 @@ bool entry_exists(const std::filesystem::path& path) {
 
 namespace {
 
-// Closes a file descriptor when it goes.
-struct FileDescriptor {
-  int fd = -1;
-  explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
-
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t written = ::write(fd, data, size);
@@ -315,25 +305,25 @@ bool write_all(int fd, const char* data, std::size_t size) {
 tl::expected<Placement, std::string> copy_without_replacing(const std::filesystem::path& from,
                                                             const std::filesystem::path& to) {
   FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (source.fd < 0) return tl::unexpected(std::system_category().message(errno));
+  if (source.get() < 0) return tl::unexpected(std::system_category().message(errno));
   FileDescriptor target(
       ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (target.fd < 0) {
+  if (target.get() < 0) {
     if (errno == EEXIST) return Placement::name_taken;
     return tl::unexpected(std::system_category().message(errno));
   }
   char buffer[1 << 16];
   for (;;) {
-    ssize_t count = ::read(source.fd, buffer, sizeof buffer);
+    ssize_t count = ::read(source.get(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count == 0) break;
-    if (count < 0 || !write_all(target.fd, buffer, static_cast<std::size_t>(count))) {
+    if (count < 0 || !write_all(target.get(), buffer, static_cast<std::size_t>(count))) {
       int error = errno;
       ::unlink(to.c_str());
       return tl::unexpected(std::system_category().message(error != 0 ? error : EIO));
     }
   }
-  if (::fsync(target.fd) != 0 && errno != EINVAL) {
+  if (::fsync(target.get()) != 0 && errno != EINVAL) {
     int error = errno;
     ::unlink(to.c_str());
     return tl::unexpected(std::system_category().message(error));

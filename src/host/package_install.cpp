@@ -10,27 +10,13 @@
 #include <system_error>
 #include <vector>
 
+#include "app/file_descriptor.h"
 #include "host/package_unpack.h"
 #include "update/application_folder.h"
 
 namespace kestrow::host {
 
 namespace {
-
-// Owns a file descriptor and closes it when it goes away.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Removes the folder it holds when it goes away, unless released.
 class TemporaryFolder {
