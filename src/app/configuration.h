@@ -36,9 +36,6 @@ inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view server_window_label = "server";
 inline constexpr std::string_view viewer_window_label_prefix = "viewer-";
 
-// The one event the program sends to the web application's main page.
-inline constexpr std::string_view command_event = "kestrow:command";
-
 // The action a click on one of the program's notifications reports.
 inline constexpr std::string_view notification_action = "tap";
 
@@ -52,8 +49,5 @@ inline constexpr std::string_view server_environment_variable = "KESTROW_DESKTOP
 
 // Links of this scheme ("kestrow://app/...") open a page of the web application.
 inline constexpr std::string_view deep_link_scheme = "kestrow";
-
-// How the global hotkey (Control+Alt+Super+N) is shown to the web application.
-inline constexpr std::string_view hotkey_display = "⌃⌥⌘N";
 
 }  // namespace kestrow::configuration

@@ -28,44 +28,38 @@ void show_about(Application& app) {
   gtk_window_present(GTK_WINDOW(about));
 }
 
-void run_standard_item(Application& app, StandardItem kind) {
+void run_standard_action(Application& app, const StandardAction& action) {
+  namespace a = actions;
   WebWindow* focused = app.focused_window();
   auto edit = [focused](EditingCommand command) {
     if (focused) focused->edit(command);
   };
-  switch (kind) {
-    case StandardItem::about:
-      return show_about(app);
-    case StandardItem::quit:
-      return app.quit();
-    case StandardItem::hide:
-      for (WebWindow* window : app.windows()) window->minimize();
-      return;
-    case StandardItem::close_window:
-      if (focused) focused->close();
-      return;
-    case StandardItem::undo:
-      return edit(EditingCommand::undo);
-    case StandardItem::redo:
-      return edit(EditingCommand::redo);
-    case StandardItem::cut:
-      return edit(EditingCommand::cut);
-    case StandardItem::copy:
-      return edit(EditingCommand::copy);
-    case StandardItem::paste:
-      return edit(EditingCommand::paste);
-    case StandardItem::select_all:
-      return edit(EditingCommand::select_all);
-    case StandardItem::fullscreen:
-      if (focused) focused->toggle_fullscreen();
-      return;
-    case StandardItem::minimize:
-      if (focused) focused->minimize();
-      return;
-    case StandardItem::maximize:
-      if (focused) focused->toggle_maximize();
-      return;
-  }
+  std::visit(ActionHandlers{
+                 [&](a::About) { show_about(app); },
+                 [&](a::Quit) { app.quit(); },
+                 [&](a::Hide) {
+                   for (WebWindow* window : app.windows()) window->minimize();
+                 },
+                 [&](a::CloseWindow) {
+                   if (focused) focused->close();
+                 },
+                 [&](a::Undo) { edit(EditingCommand::undo); },
+                 [&](a::Redo) { edit(EditingCommand::redo); },
+                 [&](a::Cut) { edit(EditingCommand::cut); },
+                 [&](a::Copy) { edit(EditingCommand::copy); },
+                 [&](a::Paste) { edit(EditingCommand::paste); },
+                 [&](a::SelectAll) { edit(EditingCommand::select_all); },
+                 [&](a::ToggleFullscreen) {
+                   if (focused) focused->toggle_fullscreen();
+                 },
+                 [&](a::Minimize) {
+                   if (focused) focused->minimize();
+                 },
+                 [&](a::Maximize) {
+                   if (focused) focused->toggle_maximize();
+                 },
+             },
+             action);
 }
 
 // Adds the action, running `activated`, and its item in `section`, with its
@@ -96,14 +90,11 @@ tl::expected<void, std::string> add_item(Application& app, GMenu* section, std::
   return {};
 }
 
-GObjectPtr<GSimpleAction> plain_action(std::string_view name) {
-  return GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(std::string(name).c_str(), nullptr));
-}
 
 }  // namespace
 
 tl::expected<void, std::string> install_application_menu(
-    Application& app, CheckMark check_mark, std::function<void(MenuCommand)> on_command) {
+    Application& app, CheckMark check_mark, std::function<void(const ProgramAction&)> on_action) {
   auto menu_bar = GObjectPtr<GMenu>::adopt(g_menu_new());
   for (const Submenu& submenu : menu_tree()) {
     auto menu = GObjectPtr<GMenu>::adopt(g_menu_new());
@@ -115,26 +106,30 @@ tl::expected<void, std::string> install_application_menu(
       section = GObjectPtr<GMenu>::adopt(g_menu_new());
     };
     for (const MenuEntry& entry : submenu.entries) {
-      tl::expected<void, std::string> added;
-      if (const auto* item = std::get_if<MenuItem>(&entry)) {
-        added = add_item(app, section.get(), item->label, plain_action(item->id), item->accelerator,
-                         [on_command, command = item->command] { on_command(command); });
-      } else if (const auto* check = std::get_if<MenuCheckItem>(&entry)) {
-        auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new_stateful(
-            std::string(check->id).c_str(), nullptr, g_variant_new_boolean(check_mark.checked)));
-        g_simple_action_set_enabled(action.get(), check_mark.enabled);
-        // With a handler of its own, the action leaves its state alone: the
-        // handler sets it to what the system then reports.
-        added = add_item(app, section.get(), check->label, std::move(action), "",
-                         [on_command, command = check->command] { on_command(command); });
-      } else if (const auto* standard = std::get_if<MenuStandardItem>(&entry)) {
-        const StandardItemFacts facts = standard_item_facts(standard->kind);
-        added =
-            add_item(app, section.get(), facts.label, plain_action(facts.action), facts.accelerator,
-                     [&app, kind = standard->kind] { run_standard_item(app, kind); });
-      } else {
+      const auto* item = std::get_if<MenuItem>(&entry);
+      if (!item) {
         end_section();
+        continue;
       }
+      const std::string id(item->id);
+      auto action =
+          item->kind == MenuItemKind::check
+              ? GObjectPtr<GSimpleAction>::adopt(g_simple_action_new_stateful(
+                    id.c_str(), nullptr, g_variant_new_boolean(check_mark.checked)))
+              : GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(id.c_str(), nullptr));
+      // With a handler of its own, a check item's action leaves its state
+      // alone: the handler sets it to what the system then reports.
+      if (item->kind == MenuItemKind::check)
+        g_simple_action_set_enabled(action.get(), check_mark.enabled);
+      std::function<void()> activated;
+      if (const auto* standard = std::get_if<StandardAction>(&item->action))
+        activated = [&app, standard = *standard] { run_standard_action(app, standard); };
+      else
+        activated = [on_action, program = std::get<ProgramAction>(item->action)] {
+          on_action(program);
+        };
+      auto added = add_item(app, section.get(), item->label, std::move(action), item->accelerator,
+                            std::move(activated));
       if (!added) return added;
     }
     end_section();

@@ -1,16 +1,16 @@
 #pragma once
 
-// The application menu on GTK: the menu bar built from the menu's table, an
+// The application menu on GTK: the menu bar built from the action table, an
 // application action per item (what the desktop also sees on the session
-// bus), and the accelerators. The desktop's standard items act here; the
-// program's own items go to its handler.
+// bus), and the accelerators. The desktop's standard actions are carried out
+// here; the program's own go to its handler.
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
 
-#include "menu/menu_tree.h"
+#include "menu/action_table.h"
 
 namespace kestrow::host {
 
@@ -22,9 +22,9 @@ struct CheckMark {
 };
 
 // Installs the menu once, before the first window is shown. `check_mark` is
-// the check item's state; `on_command` runs the program's own items.
+// the check item's state; `on_action` carries out the program's own actions.
 tl::expected<void, std::string> install_application_menu(
-    Application& app, CheckMark check_mark, std::function<void(MenuCommand)> on_command);
+    Application& app, CheckMark check_mark, std::function<void(const ProgramAction&)> on_action);
 
 // The check item's check mark, as its action's state holds it.
 bool check_mark(Application& app, std::string_view id);

@@ -34,7 +34,7 @@ std::string error_text(GError* error) {
 // use, so that an answer sent before the call returns is not lost.
 class Binding {
  public:
-  Binding(GDBusConnection* connection, const GlobalShortcut& shortcut, ShortcutBound on_bound,
+  Binding(GDBusConnection* connection, const Hotkey& shortcut, ShortcutBound on_bound,
           ShortcutKeysChanged on_keys_changed, ShortcutActivated on_activated)
       : connection_(GObjectPtr<GDBusConnection>::retain(connection)),
         unique_name_(g_dbus_connection_get_unique_name(connection)),
@@ -249,7 +249,7 @@ class Binding {
 
   GObjectPtr<GDBusConnection> connection_;
   std::string unique_name_;
-  GlobalShortcut shortcut_;
+  Hotkey shortcut_;
   ShortcutBound on_bound_;
   ShortcutKeysChanged on_keys_changed_;
   ShortcutActivated on_activated_;
@@ -269,7 +269,7 @@ class Binding {
 
 }  // namespace
 
-void bind_portal_shortcut(const GlobalShortcut& shortcut, int timeout_seconds,
+void bind_portal_shortcut(const Hotkey& shortcut, int timeout_seconds,
                           ShortcutBound on_bound, ShortcutKeysChanged on_keys_changed,
                           ShortcutActivated on_activated) {
   GUniquePtr<GError> error;

@@ -9,6 +9,7 @@
 #include <string>
 #include <tl/expected.hpp>
 
+#include "menu/action_table.h"
 #include "menu/global_shortcut.h"
 
 namespace kestrow::host {
@@ -28,7 +29,7 @@ using ShortcutActivated = std::function<void(std::optional<std::string> activati
 // gives the shortcut other keys in the desktop's settings, and `on_activated`
 // at each press of the keys, for as long as the program runs, with the
 // activation token the desktop handed over for it, if any.
-void bind_portal_shortcut(const GlobalShortcut& shortcut, int timeout_seconds,
+void bind_portal_shortcut(const Hotkey& shortcut, int timeout_seconds,
                           ShortcutBound on_bound, ShortcutKeysChanged on_keys_changed,
                           ShortcutActivated on_activated);
 

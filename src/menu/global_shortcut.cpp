@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-#include "app/configuration.h"
+#include "menu/action_table.h"
 
 namespace kestrow {
 
@@ -105,7 +105,7 @@ std::optional<std::string> keys_of_trigger(std::string_view trigger) {
 
 std::optional<std::string> bound_hotkey_display(
     const std::optional<std::string>& trigger_description) {
-  if (!trigger_description) return std::string(configuration::hotkey_display);
+  if (!trigger_description) return std::string(new_task_hotkey.display);
   std::string_view description = trim(*trigger_description);
   if (description.empty()) return std::nullopt;
   std::string_view first = trim(description.substr(0, description.find(", ")));

@@ -1,8 +1,8 @@
 #pragma once
 
-// The New Task hotkey as the desktop portal's GlobalShortcuts interface binds
-// it (on Wayland, where no program may grab keys for itself), and how the
-// program reports a hotkey it could not get.
+// The New Task hotkey (its row is in action_table.h) as the desktop portal's
+// GlobalShortcuts interface binds it (on Wayland, where no program may grab
+// keys for itself), and how the program reports a hotkey it could not get.
 
 #include <cstdint>
 #include <optional>
@@ -10,23 +10,6 @@
 #include <string_view>
 
 namespace kestrow {
-
-struct GlobalShortcut {
-  // The shortcut's id in the portal session, which its Activated signal names.
-  std::string_view id;
-  // What the desktop shows when it asks the user to confirm the binding, and
-  // in its own list of shortcuts: it must tell what pressing it does.
-  std::string_view description;
-  // Control+Alt+Super+N in the portal's trigger syntax (XDG shortcuts: the
-  // modifiers CTRL, ALT, LOGO and a key name). The desktop may choose another.
-  std::string_view preferred_trigger;
-};
-
-inline constexpr GlobalShortcut new_task_shortcut{
-    .id = "new-task",
-    .description = "Bring kestrow forward and start a new task",
-    .preferred_trigger = "CTRL+ALT+LOGO+n",
-};
 
 // How long the program waits for the portal to bind the shortcut before it
 // says the hotkey is taken. Start-up never waits for it; only the message and
@@ -44,8 +27,7 @@ std::string portal_session_path(std::string_view unique_name, std::string_view t
 std::string portal_response_error(std::uint32_t response);
 
 // How `attach` shows the keys the portal bound for the hotkey, in the
-// notation of the keys the program asks for ("⌃⌥⌘N": ⌃ Control, ⌥ Alt, ⇧
-// Shift, ⌘ Super, in that order, then the key), so that the web
+// notation of the hotkey's `display`, so that the web
 // application's keyboard-shortcuts sheet names the keys that work.
 // `trigger_description` is the portal's own text for the keys, free text for
 // people ("Ctrl+Alt+Meta+N", "<Control><Alt>n", "CTRL+ALT+LOGO+n"; several

@@ -1,8 +1,7 @@
 #include "program/deep_links.h"
 
-#include "app/configuration.h"
 #include "program/desktop.h"
-#include "program/run.h"
+#include "program/main_window.h"
 #include "web/deep_link.h"
 
 namespace kestrow {
@@ -21,7 +20,7 @@ void open_deep_links(Desktop& desktop, const std::vector<std::string>& links) {
     std::optional<url::Url> page = map_deep_link(server, link);
     if (!page) continue;
     bring_main_forward(desktop);
-    if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
+    if (host::WebWindow* main = main_window(desktop))
       main->load_uri(page->href());
   }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "app/activation_token.h"
 #include "app/configuration.h"
 #include "app/swipe_navigation.h"
 #include "app/zoom_ladder.h"
@@ -11,6 +12,7 @@
 #include "program/open_at_login.h"
 #include "program/updates.h"
 #include "program/web_window_builder.h"
+#include "web/main_page_command.h"
 #include "web/page_scripts.h"
 
 namespace kestrow {
@@ -98,6 +100,24 @@ bool handle_window_event(Desktop& desktop, host::WebWindow& window, host::Window
       return false;
   }
   return false;
+}
+
+host::WebWindow* main_window(Desktop& desktop) {
+  return desktop.app->window(configuration::main_window_label);
+}
+
+void bring_main_forward(Desktop& desktop, const std::optional<std::string>& activation_token) {
+  host::WebWindow* main = main_window(desktop);
+  if (!main) return;
+  main->unminimize();
+  main->show();
+  main->focus(forward_activation_token(activation_token, desktop.app->activation_token()));
+}
+
+void send_to_main_page(Desktop& desktop, std::string_view payload,
+                       const std::optional<std::string>& activation_token) {
+  bring_main_forward(desktop, activation_token);
+  if (host::WebWindow* main = main_window(desktop)) main->deliver_event(main_page_event, payload);
 }
 
 }  // namespace kestrow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
@@ -18,5 +19,21 @@ tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
 // Window events of every window; only the main window's are acted on.
 // Returns true when a close request is to be cancelled.
 bool handle_window_event(Desktop& desktop, host::WebWindow& window, host::WindowEvent event);
+
+// The main window, or nothing before it is built and after it is gone.
+host::WebWindow* main_window(Desktop& desktop);
+
+// Brings the main window to the user: unminimised, shown and focused, with
+// the activation token of the user's request (a notification's click, the
+// hotkey) or else of the launch or activation being handled, so that a
+// compositor that prevents focus stealing raises it. Never fails; a missing
+// main window is left alone.
+void bring_main_forward(Desktop& desktop,
+                        const std::optional<std::string>& activation_token = std::nullopt);
+
+// Brings the main window forward and hands its page `payload` (one of
+// main_page_command.h's) as the main-page event.
+void send_to_main_page(Desktop& desktop, std::string_view payload,
+                       const std::optional<std::string>& activation_token = std::nullopt);
 
 }  // namespace kestrow

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <tl/expected.hpp>
@@ -17,21 +16,18 @@
 #include "host/system_opener.h"
 #include "menu/global_shortcut.h"
 #include "program/desktop.h"
+#include "program/main_window.h"
 #include "program/open_at_login.h"
-#include "program/run.h"
 #include "program/server_window.h"
 #include "program/updates.h"
 #include "server/settings_file.h"
 #include "url/url.h"
+#include "web/main_page_command.h"
 #include "web/page_scripts.h"
 
 namespace kestrow {
 
 namespace {
-
-host::WebWindow* main_window(Desktop& desktop) {
-  return desktop.app->window(configuration::main_window_label);
-}
 
 // Holds the zoom lock from the step to the settings file's write, so two
 // steps never save out of order.
@@ -66,50 +62,35 @@ void in_focused_window(Desktop& desktop, void (*act)(host::WebWindow&)) {
 
 }  // namespace
 
-void send_page_command(Desktop& desktop, std::string_view name,
-                       const std::optional<std::string>& activation_token) {
-  bring_main_forward(desktop, activation_token);
-  if (host::WebWindow* main = main_window(desktop))
-    main->deliver_event(configuration::command_event, nlohmann::json(name).dump());
-}
-
-void run_menu_command(Desktop& desktop, MenuCommand command) {
-  switch (command) {
-    case MenuCommand::new_task:
-      return send_page_command(desktop, "new-task");
-    case MenuCommand::settings:
-      return send_page_command(desktop, "settings");
-    case MenuCommand::find:
-      return send_page_command(desktop, "find");
-    case MenuCommand::shortcuts:
-      return send_page_command(desktop, "shortcuts");
-    case MenuCommand::back:
-      return in_focused_window(desktop, [](host::WebWindow& window) {
-        window.evaluate_script(std::string(history_back_script));
-      });
-    case MenuCommand::forward:
-      return in_focused_window(desktop, [](host::WebWindow& window) {
-        window.evaluate_script(std::string(history_forward_script));
-      });
-    case MenuCommand::reload:
-      return in_focused_window(desktop, [](host::WebWindow& window) { window.reload(); });
-    case MenuCommand::zoom_in:
-      return step_zoom(desktop, ZoomDirection::in);
-    case MenuCommand::zoom_out:
-      return step_zoom(desktop, ZoomDirection::out);
-    case MenuCommand::zoom_reset:
-      return step_zoom(desktop, ZoomDirection::reset);
-    case MenuCommand::open_in_browser:
-      return open_in_browser(desktop);
-    case MenuCommand::website:
-      return host::open_with_default_handler(build::website);
-    case MenuCommand::change_server:
-      return open_change_server(desktop);
-    case MenuCommand::check_updates:
-      return check_for_updates_from_menu(desktop);
-    case MenuCommand::open_at_login:
-      return toggle_open_at_login(desktop);
-  }
+void run_program_action(Desktop& desktop, const ProgramAction& action) {
+  namespace a = actions;
+  std::visit(ActionHandlers{
+                 [&](PageCommand command) {
+                   send_to_main_page(desktop, page_command_payload(command));
+                 },
+                 [&](a::Back) {
+                   in_focused_window(desktop, [](host::WebWindow& window) {
+                     window.evaluate_script(std::string(history_back_script));
+                   });
+                 },
+                 [&](a::Forward) {
+                   in_focused_window(desktop, [](host::WebWindow& window) {
+                     window.evaluate_script(std::string(history_forward_script));
+                   });
+                 },
+                 [&](a::Reload) {
+                   in_focused_window(desktop, [](host::WebWindow& window) { window.reload(); });
+                 },
+                 [&](a::ZoomIn) { step_zoom(desktop, ZoomDirection::in); },
+                 [&](a::ZoomOut) { step_zoom(desktop, ZoomDirection::out); },
+                 [&](a::ZoomReset) { step_zoom(desktop, ZoomDirection::reset); },
+                 [&](a::OpenInBrowser) { open_in_browser(desktop); },
+                 [&](a::OpenWebsite) { host::open_with_default_handler(build::website); },
+                 [&](a::ChangeServer) { open_change_server(desktop); },
+                 [&](a::CheckForUpdates) { check_for_updates_from_menu(desktop); },
+                 [&](a::ToggleOpenAtLogin) { toggle_open_at_login(desktop); },
+             },
+             action);
 }
 
 tl::expected<void, std::string> install_menu(Desktop& desktop) {
@@ -117,7 +98,7 @@ tl::expected<void, std::string> install_menu(Desktop& desktop) {
   return host::install_application_menu(
       *desktop.app,
       {.enabled = login != LoginItemState::unavailable, .checked = login == LoginItemState::on},
-      [&desktop](MenuCommand command) { run_menu_command(desktop, command); });
+      [&desktop](const ProgramAction& action) { run_program_action(desktop, action); });
 }
 
 namespace {
@@ -128,15 +109,19 @@ void show_hotkey(Desktop& desktop, std::optional<std::string> keys) {
   state.hotkey = std::move(keys);
 }
 
+void press_hotkey(Desktop& desktop, const std::optional<std::string>& activation_token) {
+  send_to_main_page(desktop, page_command_payload(new_task_hotkey.action), activation_token);
+}
+
 }  // namespace
 
 void register_hotkey(Desktop& desktop) {
-  auto grabbed = host::grab_global_hotkey([&desktop] { send_page_command(desktop, "new-task"); });
-  if (grabbed) return show_hotkey(desktop, std::string(configuration::hotkey_display));
+  auto grabbed = host::grab_global_hotkey([&desktop] { press_hotkey(desktop, std::nullopt); });
+  if (grabbed) return show_hotkey(desktop, std::string(new_task_hotkey.display));
   std::optional<std::string> grab_error;
   if (host::has_x11_display()) grab_error = grabbed.error();
   host::bind_portal_shortcut(
-      new_task_shortcut, portal_answer_timeout_seconds,
+      new_task_hotkey, portal_answer_timeout_seconds,
       [&desktop, grab_error](tl::expected<host::TriggerDescription, std::string> bound) {
         // The desktop may bind other keys than the ones asked for, or none:
         // the page is told the keys that work.
@@ -144,7 +129,7 @@ void register_hotkey(Desktop& desktop) {
         if (bound) keys = bound_hotkey_display(*bound);
         if (keys) return show_hotkey(desktop, std::move(keys));
         std::fprintf(stderr, "kestrow: the %s hotkey is taken: %s\n",
-                     std::string(configuration::hotkey_display).c_str(),
+                     std::string(new_task_hotkey.display).c_str(),
                      bound ? "the desktop bound no keys to it"
                            : hotkey_failure_reason(grab_error, bound.error()).c_str());
       },
@@ -152,7 +137,7 @@ void register_hotkey(Desktop& desktop) {
         show_hotkey(desktop, bound_hotkey_display(keys));
       },
       [&desktop](std::optional<std::string> activation_token) {
-        send_page_command(desktop, new_task_shortcut.id, activation_token);
+        press_hotkey(desktop, activation_token);
       });
 }
 

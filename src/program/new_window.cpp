@@ -1,13 +1,12 @@
 #include "program/new_window.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
-#include "app/configuration.h"
 #include "program/desktop.h"
+#include "program/main_window.h"
 #include "program/navigation.h"
-#include "program/run.h"
 #include "program/web_window_builder.h"
+#include "web/main_page_command.h"
 #include "web/new_window_policy.h"
 
 namespace kestrow {
@@ -29,13 +28,9 @@ host::WebWindow* new_window_decision(Desktop& desktop, host::WebWindow& opener,
     case NewWindowAction::nothing:
       if (!decision.diagnostic.empty()) std::fputs(decision.diagnostic.c_str(), stderr);
       return nullptr;
-    case NewWindowAction::route_in_app: {
-      bring_main_forward(desktop);
-      nlohmann::ordered_json payload = {{"open", decision.open_path}};
-      if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
-        main->deliver_event(configuration::command_event, payload.dump());
+    case NewWindowAction::route_in_app:
+      send_to_main_page(desktop, open_page_payload(decision.open_path));
       return nullptr;
-    }
     case NewWindowAction::open_viewer:
       break;
   }

@@ -1,9 +1,8 @@
 #include "program/notification_click.h"
 
-#include "app/configuration.h"
 #include "host/notifications.h"
 #include "program/desktop.h"
-#include "program/run.h"
+#include "program/main_window.h"
 #include "web/notification_tap.h"
 
 namespace kestrow {
@@ -14,10 +13,10 @@ void install_notification_tap_handler(Desktop& desktop) {
                                std::optional<std::string> activation_token) {
         NotificationTap tap = decide_notification_tap(action, extras);
         if (!tap.bring_main_forward) return;
-        bring_main_forward(desktop, activation_token);
-        if (!tap.command_payload) return;
-        if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
-          main->deliver_event(configuration::command_event, tap.command_payload->dump());
+        if (tap.command_payload)
+          send_to_main_page(desktop, *tap.command_payload, activation_token);
+        else
+          bring_main_forward(desktop, activation_token);
       });
 }
 

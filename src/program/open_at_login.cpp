@@ -15,8 +15,6 @@ namespace kestrow {
 
 namespace {
 
-constexpr std::string_view menu_id = "open-at-login";
-
 // $XDG_CONFIG_HOME/autostart when it is set and absolute, else
 // ~/.config/autostart.
 std::optional<std::filesystem::path> autostart_folder() {
@@ -46,18 +44,18 @@ void toggle_open_at_login(Desktop& desktop) {
   // Failures leave the folder as it was; the check mark then shows that.
   if (folder && executable) {
     std::error_code ignored;
-    if (!host::check_mark(*desktop.app, menu_id)) {
+    if (!host::check_mark(*desktop.app, open_at_login_item)) {
       std::filesystem::create_directories(*folder, ignored);
       (void)replace_file(*folder, entry_name(), autostart_entry(executable->string()));
     } else {
       std::filesystem::remove(*folder / entry_name(), ignored);
     }
   }
-  host::set_check_mark(*desktop.app, menu_id, query_login_item(desktop) == LoginItemState::on);
+  host::set_check_mark(*desktop.app, open_at_login_item, query_login_item(desktop) == LoginItemState::on);
 }
 
 void refresh_open_at_login(Desktop& desktop) {
-  host::set_check_mark(*desktop.app, menu_id, query_login_item(desktop) == LoginItemState::on);
+  host::set_check_mark(*desktop.app, open_at_login_item, query_login_item(desktop) == LoginItemState::on);
 }
 
 }  // namespace kestrow

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/activation_token.h"
 #include "app/configuration.h"
 #include "program/commands.h"
 #include "program/deep_links.h"
@@ -53,14 +52,6 @@ int run(int argc, char** argv) {
   const int status = desktop.app->run(argc, argv);
   desktop.workers.stop();
   return status;
-}
-
-void bring_main_forward(Desktop& desktop, const std::optional<std::string>& activation_token) {
-  host::WebWindow* main = desktop.app->window(configuration::main_window_label);
-  if (!main) return;
-  main->unminimize();
-  main->show();
-  main->focus(forward_activation_token(activation_token, desktop.app->activation_token()));
 }
 
 }  // namespace kestrow

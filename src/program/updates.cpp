@@ -19,7 +19,7 @@
 #include "host/package_install.h"
 #include "host/worker_threads.h"
 #include "program/desktop.h"
-#include "program/run.h"
+#include "program/main_window.h"
 #include "update/application_folder.h"
 #include "update/manifest.h"
 #include "update/minisign.h"

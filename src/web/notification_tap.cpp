@@ -2,6 +2,7 @@
 
 #include "app/configuration.h"
 #include "web/app_path.h"
+#include "web/main_page_command.h"
 
 namespace kestrow {
 namespace {
@@ -30,13 +31,10 @@ NotificationTap decide_notification_tap(std::string_view action,
   // again rather than trusted.
   if (path == extras->end() || !is_app_path(path->second)) return tap;
 
-  nlohmann::ordered_json payload = nlohmann::ordered_json::object();
-  payload["open"] = path->second;
   const auto notification = extras->find(notification_key);
-  payload["notification"] = notification == extras->end()
-                                ? nlohmann::ordered_json(nullptr)
-                                : nlohmann::ordered_json(notification->second);
-  tap.command_payload = std::move(payload);
+  tap.command_payload = open_page_payload(
+      path->second, notification == extras->end() ? std::nullopt
+                                                  : std::optional(notification->second));
   return tap;
 }
 

@@ -5,7 +5,6 @@
 // main page which page to show.
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +21,8 @@ NotificationExtras notification_extras(const std::optional<std::string>& path,
 
 struct NotificationTap {
   bool bring_main_forward = false;
-  // The payload of "kestrow:command" for the main page, when there is a page
-  // to show: {"open": path, "notification": identifier or null}.
-  std::optional<nlohmann::ordered_json> command_payload;
+  // The main page's payload, when there is a page to show.
+  std::optional<std::string> command_payload;
 };
 
 // What to do when the notification service reports `action` on a notification

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,29 +10,27 @@
 #include "app/zoom_ladder.h"
 #include "menu/accelerator.h"
 #include "menu/autostart_entry.h"
-#include "menu/menu_tree.h"
+#include "menu/action_table.h"
 #include "web/page_scripts.h"
 
 namespace kestrow {
 namespace {
 
-// One line per entry: "id|label|accelerator" for the program's items,
-// "check id|label", "standard <action>|label|accelerator", "-" for a separator.
+// One line per entry: "id|label|accelerator", "check id|label|accelerator"
+// for a check item, "standard id|label|accelerator" for the desktop's
+// standard actions, "-" for a separator.
 std::vector<std::string> describe(const Submenu& submenu) {
   std::vector<std::string> lines;
   for (const MenuEntry& entry : submenu.entries) {
-    if (const auto* item = std::get_if<MenuItem>(&entry)) {
-      lines.push_back(std::string(item->id) + "|" + std::string(item->label) + "|" +
-                      std::string(item->accelerator));
-    } else if (const auto* check = std::get_if<MenuCheckItem>(&entry)) {
-      lines.push_back("check " + std::string(check->id) + "|" + std::string(check->label));
-    } else if (const auto* standard = std::get_if<MenuStandardItem>(&entry)) {
-      const StandardItemFacts facts = standard_item_facts(standard->kind);
-      lines.push_back("standard " + std::string(facts.action) + "|" + facts.label + "|" +
-                      std::string(facts.accelerator));
-    } else {
+    const auto* item = std::get_if<MenuItem>(&entry);
+    if (!item) {
       lines.push_back("-");
+      continue;
     }
+    std::string kind = item->kind == MenuItemKind::check ? "check " : "";
+    if (std::holds_alternative<StandardAction>(item->action)) kind = "standard ";
+    lines.push_back(kind + std::string(item->id) + "|" + item->label + "|" +
+                    std::string(item->accelerator));
   }
   return lines;
 }
@@ -41,7 +40,7 @@ TEST(Menu, HasTheSixSubmenusWithEveryEntryInOrder) {
       {"kestrow",
        {"standard about|About kestrow|", "check-updates|Check for Updates…|", "-",
         "settings|Settings…|CmdOrCtrl+,", "change-server|Change Server…|",
-        "check open-at-login|Open at Login", "-", "standard hide|Hide kestrow|", "-",
+        "check open-at-login|Open at Login|", "-", "standard hide|Hide kestrow|", "-",
         "standard quit|Quit kestrow|CmdOrCtrl+Q"}},
       {"File",
        {"new-task|New Task|CmdOrCtrl+N", "-", "open-in-browser|Open in Browser|CmdOrCtrl+Shift+O",
@@ -70,24 +69,45 @@ TEST(Menu, HasTheSixSubmenusWithEveryEntryInOrder) {
   }
 }
 
-TEST(Menu, EveryCommandHasExactlyOneItemAndEveryAcceleratorReadsAsAKey) {
-  std::vector<int> items_per_command(15, 0);
+TEST(Menu, EveryActionHasExactlyOneItemAndEveryAcceleratorReadsAsAKey) {
+  // Per alternative of the program's actions (page commands by name) and of
+  // the standard ones; ids name the desktop's actions, so each is used once.
+  std::vector<int> program_items(std::variant_size_v<ProgramAction>, 0);
+  std::vector<int> standard_items(std::variant_size_v<StandardAction>, 0);
+  std::map<std::string_view, int> page_command_items;
+  std::map<std::string_view, int> items_per_id;
   for (const Submenu& submenu : menu_tree())
     for (const MenuEntry& entry : submenu.entries) {
-      std::string accelerator;
-      if (const auto* item = std::get_if<MenuItem>(&entry)) {
-        ++items_per_command.at(static_cast<std::size_t>(item->command));
-        accelerator = item->accelerator;
-      } else if (const auto* check = std::get_if<MenuCheckItem>(&entry)) {
-        ++items_per_command.at(static_cast<std::size_t>(check->command));
-      } else if (const auto* standard = std::get_if<MenuStandardItem>(&entry)) {
-        accelerator = standard_item_facts(standard->kind).accelerator;
+      const auto* item = std::get_if<MenuItem>(&entry);
+      if (!item) continue;
+      ++items_per_id[item->id];
+      if (const auto* standard = std::get_if<StandardAction>(&item->action)) {
+        ++standard_items.at(standard->index());
+      } else {
+        const auto& program = std::get<ProgramAction>(item->action);
+        if (const auto* command = std::get_if<PageCommand>(&program))
+          ++page_command_items[command->name];
+        else
+          ++program_items.at(program.index());
       }
-      if (!accelerator.empty()) {
-        EXPECT_TRUE(gtk_accelerator(accelerator)) << accelerator;
+      if (!item->accelerator.empty()) {
+        EXPECT_TRUE(gtk_accelerator(item->accelerator)) << item->accelerator;
       }
     }
-  EXPECT_EQ(items_per_command, std::vector<int>(15, 1));
+  program_items.erase(program_items.begin());  // page commands, counted by name
+  EXPECT_EQ(program_items, std::vector<int>(std::variant_size_v<ProgramAction> - 1, 1));
+  EXPECT_EQ(standard_items, std::vector<int>(std::variant_size_v<StandardAction>, 1));
+  EXPECT_EQ(page_command_items, (std::map<std::string_view, int>{
+                                    {"find", 1}, {"new-task", 1}, {"settings", 1}, {"shortcuts", 1}}));
+  for (const auto& [id, count] : items_per_id) EXPECT_EQ(count, 1) << id;
+}
+
+TEST(MainPageCommand, PayloadsAreTheJsonThePageReads) {
+  EXPECT_EQ(page_command_payload(page_commands::new_task), R"("new-task")");
+  EXPECT_EQ(page_command_payload(new_task_hotkey.action), R"("new-task")");
+  EXPECT_EQ(open_page_payload("/tasks/7?tab=\"a\"#x"), R"({"open":"/tasks/7?tab=\"a\"#x"})");
+  EXPECT_EQ(open_page_payload("/t", std::nullopt), R"({"open":"/t","notification":null})");
+  EXPECT_EQ(open_page_payload("/t", "n-1"), R"({"open":"/t","notification":"n-1"})");
 }
 
 TEST(Menu, AcceleratorsAreWrittenAsGtkReadsThem) {

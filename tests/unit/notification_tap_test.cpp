@@ -27,12 +27,12 @@ TEST(NotificationTap, ATapBringsTheMainWindowForwardAndOpensAnAppPath) {
       "tap", NotificationExtras{{"path", "/tasks/7"}, {"notification", "n-1"}});
   EXPECT_TRUE(tap.bring_main_forward);
   ASSERT_TRUE(tap.command_payload);
-  EXPECT_EQ(tap.command_payload->dump(), R"({"open":"/tasks/7","notification":"n-1"})");
+  EXPECT_EQ(*tap.command_payload, R"({"open":"/tasks/7","notification":"n-1"})");
 
   const NotificationTap without_id =
       decide_notification_tap("tap", NotificationExtras{{"path", "/tasks/7"}});
   ASSERT_TRUE(without_id.command_payload);
-  EXPECT_EQ(without_id.command_payload->dump(), R"({"open":"/tasks/7","notification":null})");
+  EXPECT_EQ(*without_id.command_payload, R"({"open":"/tasks/7","notification":null})");
 }
 
 TEST(NotificationTap, ATapWithoutAnAppPathOnlyBringsTheMainWindowForward) {
@@ -47,7 +47,7 @@ TEST(NotificationTap, ATapWithoutAnAppPathOnlyBringsTheMainWindowForward) {
        }) {
     const NotificationTap tap = decide_notification_tap("tap", extras);
     EXPECT_TRUE(tap.bring_main_forward);
-    EXPECT_FALSE(tap.command_payload) << tap.command_payload->dump();
+    EXPECT_FALSE(tap.command_payload) << *tap.command_payload;
   }
 }
 
