@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/zoom_ladder.h"
 #include "invariant.h"
 #include "server/settings_file.h"
+#include "window/zoom_ladder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/window_state.h"
 #include "invariant.h"
+#include "window/window_state.h"
 
 namespace {
 

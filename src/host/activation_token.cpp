@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "app/activation_token.h"
 #include "host/environment.h"
+#include "window/activation_token_rule.h"
 
 namespace kestrow::host {
 

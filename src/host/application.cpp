@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "host/environment.h"
 #include "host/local_scheme.h"
 #include "host/spell_checking.h"

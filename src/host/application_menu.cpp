@@ -4,7 +4,7 @@
 
 #include <variant>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "host/application.h"
 #include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
@@ -89,7 +89,6 @@ tl::expected<void, std::string> add_item(Application& app, GMenu* section, std::
   g_menu_append_item(section, item.get());
   return {};
 }
-
 
 }  // namespace
 

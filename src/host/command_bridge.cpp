@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "host/web_window.h"
 
 namespace kestrow::host {

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/file_descriptor.h"
+#include "files/file_descriptor.h"
 #include "host/application.h"
 #include "host/environment.h"
 #include "host/gobject_ptr.h"

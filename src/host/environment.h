@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/data_directory.h"
+#include "config/data_directory.h"
 
 namespace kestrow::host {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "host/gobject_ptr.h"
 #include "ui/local_pages.h"
 

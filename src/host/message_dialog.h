@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/message_dialog.h"
+#include "window/message_dialog_text.h"
 
 namespace kestrow::host {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/window_placement.h"
+#include "window/window_placement.h"
 
 namespace kestrow::host {
 

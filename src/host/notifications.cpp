@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "host/application.h"
 #include "host/dbus_subscription.h"
 

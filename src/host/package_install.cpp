@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/file_descriptor.h"
+#include "files/file_descriptor.h"
 #include "host/package_unpack.h"
 #include "update/application_folder.h"
 

@@ -5,7 +5,7 @@
 #include <tl/expected.hpp>
 #include <utility>
 
-#include "app/page_sandbox.h"
+#include "web/page_sandbox_rule.h"
 
 namespace kestrow::host {
 

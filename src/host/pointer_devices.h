@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/swipe_navigation.h"
+#include "window/swipe_navigation.h"
 
 namespace kestrow::host {
 

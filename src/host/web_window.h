@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/window_state.h"
 #include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
 #include "web/navigation_policy.h"
 #include "web/page_listeners.h"
+#include "window/window_state.h"
 
 typedef struct _GError GError;
 typedef struct _GtkWindow GtkWindow;

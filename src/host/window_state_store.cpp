@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <system_error>
 
-#include "app/atomic_file.h"
-#include "app/window_placement.h"
+#include "files/atomic_file.h"
 #include "host/monitors.h"
 #include "host/web_window.h"
+#include "window/window_placement.h"
 
 namespace kestrow::host {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/window_state.h"
+#include "window/window_state.h"
 
 namespace kestrow::host {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace kestrow {
 
@@ -22,8 +22,7 @@ const std::vector<Submenu>& menu_tree() {
         MenuItem{"change-server", "Change Server…", "", ProgramAction{a::ChangeServer{}}},
         MenuItem{std::string_view(open_at_login_item), "Open at Login", "",
                  ProgramAction{a::ToggleOpenAtLogin{}}, check},
-        MenuSeparator{},
-        MenuItem{"hide", "Hide " + name, "", StandardAction{a::Hide{}}},
+        MenuSeparator{}, MenuItem{"hide", "Hide " + name, "", StandardAction{a::Hide{}}},
         MenuSeparator{},
         MenuItem{"quit", "Quit " + name, "CmdOrCtrl+Q", StandardAction{a::Quit{}}}}},
       {"File",
@@ -35,20 +34,16 @@ const std::vector<Submenu>& menu_tree() {
         MenuItem{"close-window", "Close Window", "CmdOrCtrl+W", StandardAction{a::CloseWindow{}}}}},
       {"Edit",
        {MenuItem{"undo", "Undo", "CmdOrCtrl+Z", StandardAction{a::Undo{}}},
-        MenuItem{"redo", "Redo", "CmdOrCtrl+Shift+Z", StandardAction{a::Redo{}}},
-        MenuSeparator{},
+        MenuItem{"redo", "Redo", "CmdOrCtrl+Shift+Z", StandardAction{a::Redo{}}}, MenuSeparator{},
         MenuItem{"cut", "Cut", "CmdOrCtrl+X", StandardAction{a::Cut{}}},
         MenuItem{"copy", "Copy", "CmdOrCtrl+C", StandardAction{a::Copy{}}},
         MenuItem{"paste", "Paste", "CmdOrCtrl+V", StandardAction{a::Paste{}}},
         MenuItem{"select-all", "Select All", "CmdOrCtrl+A", StandardAction{a::SelectAll{}}},
-        MenuSeparator{},
-        MenuItem{"find", "Find…", "CmdOrCtrl+F", ProgramAction{page::find}}}},
+        MenuSeparator{}, MenuItem{"find", "Find…", "CmdOrCtrl+F", ProgramAction{page::find}}}},
       {"View",
        {MenuItem{"back", "Back", "CmdOrCtrl+[", ProgramAction{a::Back{}}},
-        MenuItem{"forward", "Forward", "CmdOrCtrl+]", ProgramAction{a::Forward{}}},
-        MenuSeparator{},
-        MenuItem{"reload", "Reload", "CmdOrCtrl+R", ProgramAction{a::Reload{}}},
-        MenuSeparator{},
+        MenuItem{"forward", "Forward", "CmdOrCtrl+]", ProgramAction{a::Forward{}}}, MenuSeparator{},
+        MenuItem{"reload", "Reload", "CmdOrCtrl+R", ProgramAction{a::Reload{}}}, MenuSeparator{},
         MenuItem{"zoom-reset", "Actual Size", "CmdOrCtrl+0", ProgramAction{a::ZoomReset{}}},
         MenuItem{"zoom-in", "Zoom In", "CmdOrCtrl+=", ProgramAction{a::ZoomIn{}}},
         MenuItem{"zoom-out", "Zoom Out", "CmdOrCtrl+-", ProgramAction{a::ZoomOut{}}},
@@ -61,8 +56,7 @@ const std::vector<Submenu>& menu_tree() {
       {"Help",
        {MenuItem{"shortcuts", "Keyboard Shortcuts", "", ProgramAction{page::shortcuts}},
         MenuSeparator{},
-        MenuItem{"website", name + " Website", "",
-                 ProgramAction{a::OpenWebsite{}}}}},
+        MenuItem{"website", name + " Website", "", ProgramAction{a::OpenWebsite{}}}}},
   };
   return tree;
 }

@@ -1,6 +1,6 @@
 #include "menu/autostart_entry.h"
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace kestrow {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "app/build_settings.h"
-#include "app/configuration.h"
+#include "config/build_settings.h"
+#include "config/configuration.h"
 #include "host/environment.h"
 #include "host/launcher_badge.h"
 #include "host/notifications.h"

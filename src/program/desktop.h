@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell.h"
 #include "host/application.h"
 #include "host/timeout.h"
 #include "host/worker_threads.h"
+#include "program/shell.h"
 #include "web/grants.h"
 
 namespace kestrow {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "program/desktop.h"
 #include "ui/local_pages.h"
 

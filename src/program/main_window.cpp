@@ -3,10 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/activation_token.h"
-#include "app/configuration.h"
-#include "app/swipe_navigation.h"
-#include "app/zoom_ladder.h"
+#include "config/configuration.h"
 #include "host/pointer_devices.h"
 #include "program/desktop.h"
 #include "program/open_at_login.h"
@@ -14,6 +11,9 @@
 #include "program/web_window_builder.h"
 #include "web/main_page_command.h"
 #include "web/page_scripts.h"
+#include "window/activation_token_rule.h"
+#include "window/swipe_navigation.h"
+#include "window/zoom_ladder.h"
 
 namespace kestrow {
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <tl/expected.hpp>
 
-#include "app/build_settings.h"
-#include "app/configuration.h"
-#include "app/zoom_ladder.h"
+#include "config/build_settings.h"
+#include "config/configuration.h"
 #include "host/application_menu.h"
 #include "host/global_hotkey.h"
 #include "host/portal_shortcut.h"
@@ -24,6 +23,7 @@
 #include "url/url.h"
 #include "web/main_page_command.h"
 #include "web/page_scripts.h"
+#include "window/zoom_ladder.h"
 
 namespace kestrow {
 
@@ -64,33 +64,32 @@ void in_focused_window(Desktop& desktop, void (*act)(host::WebWindow&)) {
 
 void run_program_action(Desktop& desktop, const ProgramAction& action) {
   namespace a = actions;
-  std::visit(ActionHandlers{
-                 [&](PageCommand command) {
-                   send_to_main_page(desktop, page_command_payload(command));
-                 },
-                 [&](a::Back) {
-                   in_focused_window(desktop, [](host::WebWindow& window) {
-                     window.evaluate_script(std::string(history_back_script));
-                   });
-                 },
-                 [&](a::Forward) {
-                   in_focused_window(desktop, [](host::WebWindow& window) {
-                     window.evaluate_script(std::string(history_forward_script));
-                   });
-                 },
-                 [&](a::Reload) {
-                   in_focused_window(desktop, [](host::WebWindow& window) { window.reload(); });
-                 },
-                 [&](a::ZoomIn) { step_zoom(desktop, ZoomDirection::in); },
-                 [&](a::ZoomOut) { step_zoom(desktop, ZoomDirection::out); },
-                 [&](a::ZoomReset) { step_zoom(desktop, ZoomDirection::reset); },
-                 [&](a::OpenInBrowser) { open_in_browser(desktop); },
-                 [&](a::OpenWebsite) { host::open_with_default_handler(build::website); },
-                 [&](a::ChangeServer) { open_change_server(desktop); },
-                 [&](a::CheckForUpdates) { check_for_updates_from_menu(desktop); },
-                 [&](a::ToggleOpenAtLogin) { toggle_open_at_login(desktop); },
-             },
-             action);
+  std::visit(
+      ActionHandlers{
+          [&](PageCommand command) { send_to_main_page(desktop, page_command_payload(command)); },
+          [&](a::Back) {
+            in_focused_window(desktop, [](host::WebWindow& window) {
+              window.evaluate_script(std::string(history_back_script));
+            });
+          },
+          [&](a::Forward) {
+            in_focused_window(desktop, [](host::WebWindow& window) {
+              window.evaluate_script(std::string(history_forward_script));
+            });
+          },
+          [&](a::Reload) {
+            in_focused_window(desktop, [](host::WebWindow& window) { window.reload(); });
+          },
+          [&](a::ZoomIn) { step_zoom(desktop, ZoomDirection::in); },
+          [&](a::ZoomOut) { step_zoom(desktop, ZoomDirection::out); },
+          [&](a::ZoomReset) { step_zoom(desktop, ZoomDirection::reset); },
+          [&](a::OpenInBrowser) { open_in_browser(desktop); },
+          [&](a::OpenWebsite) { host::open_with_default_handler(build::website); },
+          [&](a::ChangeServer) { open_change_server(desktop); },
+          [&](a::CheckForUpdates) { check_for_updates_from_menu(desktop); },
+          [&](a::ToggleOpenAtLogin) { toggle_open_at_login(desktop); },
+      },
+      action);
 }
 
 tl::expected<void, std::string> install_menu(Desktop& desktop) {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <system_error>
 
-#include "app/atomic_file.h"
-#include "app/configuration.h"
-#include "app/data_directory.h"
+#include "config/configuration.h"
+#include "config/data_directory.h"
+#include "files/atomic_file.h"
 #include "host/application_menu.h"
 #include "host/environment.h"
 #include "program/desktop.h"
@@ -51,11 +51,13 @@ void toggle_open_at_login(Desktop& desktop) {
       std::filesystem::remove(*folder / entry_name(), ignored);
     }
   }
-  host::set_check_mark(*desktop.app, open_at_login_item, query_login_item(desktop) == LoginItemState::on);
+  host::set_check_mark(*desktop.app, open_at_login_item,
+                       query_login_item(desktop) == LoginItemState::on);
 }
 
 void refresh_open_at_login(Desktop& desktop) {
-  host::set_check_mark(*desktop.app, open_at_login_item, query_login_item(desktop) == LoginItemState::on);
+  host::set_check_mark(*desktop.app, open_at_login_item,
+                       query_login_item(desktop) == LoginItemState::on);
 }
 
 }  // namespace kestrow

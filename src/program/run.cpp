@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "program/commands.h"
 #include "program/deep_links.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
-#include "program/page_sandbox.h"
+#include "program/page_sandbox_runtime.h"
 
 namespace kestrow {
 

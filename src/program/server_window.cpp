@@ -1,6 +1,6 @@
 #include "program/server_window.h"
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "program/desktop.h"
 #include "program/page_recovery.h"
 #include "ui/local_pages.h"

@@ -1,9 +1,8 @@
 #include <string>
 
-#include "app/build_settings.h"
-#include "app/compositing.h"
-#include "app/configuration.h"
-#include "app/data_directory.h"
+#include "config/build_settings.h"
+#include "config/configuration.h"
+#include "config/data_directory.h"
 #include "host/environment.h"
 #include "host/page_sandbox.h"
 #include "program/deep_links.h"
@@ -17,6 +16,7 @@
 #include "program/updates.h"
 #include "server/server_address.h"
 #include "server/settings_file.h"
+#include "window/compositing.h"
 
 namespace kestrow {
 

@@ -11,8 +11,8 @@
 #include <stop_token>
 #include <string>
 
-#include "app/build_settings.h"
-#include "app/configuration.h"
+#include "config/build_settings.h"
+#include "config/configuration.h"
 #include "host/http_client.h"
 #include "host/main_thread.h"
 #include "host/message_dialog.h"
@@ -58,8 +58,7 @@ UpdateStep advance_record(Updates& updates, const UpdateEvent& event) {
 // Runs `work` on the main thread and waits here, on a worker, for its
 // result: nothing when the program ends first.
 template <typename Result>
-std::optional<Result> on_main_thread_and_wait(std::function<Result()> work,
-                                              std::stop_token stop) {
+std::optional<Result> on_main_thread_and_wait(std::function<Result()> work, std::stop_token stop) {
   auto result = std::make_shared<host::Handover<Result>>();
   host::run_on_main_thread([work = std::move(work), result] { result->give(work()); });
   return result->take(stop);
@@ -143,15 +142,17 @@ UpdateEvent install_and_restart(Desktop& desktop, const Updates& updates, const 
   auto restarted = on_main_thread_and_wait<tl::expected<void, std::string>>(
       [&desktop] { return desktop.app->restart(); }, stop);
   if (restarted)
-    std::fprintf(stderr, "kestrow: installing update %s: it is installed, but the program could "
-                 "not restart: %s\n", offer.version.c_str(), restarted->error().c_str());
+    std::fprintf(stderr,
+                 "kestrow: installing update %s: it is installed, but the program could "
+                 "not restart: %s\n",
+                 offer.version.c_str(), restarted->error().c_str());
   return RestartFailed{offer.version};
 }
 
 // One whole check: the updater's rules decide each step, this carries it out.
 // Nothing when the program ends before the check does.
-std::optional<UpdateOutcome> check_for_updates(Desktop& desktop, Updates& updates,
-                                               bool interactive, std::stop_token stop) {
+std::optional<UpdateOutcome> check_for_updates(Desktop& desktop, Updates& updates, bool interactive,
+                                               std::stop_token stop) {
   UpdateEvent event = CheckRequested{interactive};
   std::optional<UpdateOffer> offer;
   for (;;) {
@@ -183,23 +184,23 @@ std::optional<UpdateOutcome> check_for_updates(Desktop& desktop, Updates& update
 // record idle, so later checks are not answered "busy" for ever, and counts
 // as failed.
 void start_check(Desktop& desktop, bool interactive, Outcome done) {
-  desktop.workers.start([&desktop, interactive,
-                         done = std::move(done)](std::stop_token stop) mutable {
-    Updates& updates = *desktop.updates;
-    std::optional<UpdateOutcome> outcome = UpdateOutcome::failed;
-    try {
-      outcome = check_for_updates(desktop, updates, interactive, stop);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "kestrow: update check: %s\n", error.what());
-      std::lock_guard guard(updates.lock);
-      updates.state.phase = UpdatePhase::idle;
-      updates.state.version.clear();
-    }
-    if (outcome && done) return done(*outcome);
-    // What `done` holds (a page's call) belongs to the main thread, and goes
-    // there; the program is ending, so it is simply never answered.
-    if (done) host::run_on_main_thread([done = std::move(done)] {});
-  });
+  desktop.workers.start(
+      [&desktop, interactive, done = std::move(done)](std::stop_token stop) mutable {
+        Updates& updates = *desktop.updates;
+        std::optional<UpdateOutcome> outcome = UpdateOutcome::failed;
+        try {
+          outcome = check_for_updates(desktop, updates, interactive, stop);
+        } catch (const std::exception& error) {
+          std::fprintf(stderr, "kestrow: update check: %s\n", error.what());
+          std::lock_guard guard(updates.lock);
+          updates.state.phase = UpdatePhase::idle;
+          updates.state.version.clear();
+        }
+        if (outcome && done) return done(*outcome);
+        // What `done` holds (a page's call) belongs to the main thread, and goes
+        // there; the program is ending, so it is simply never answered.
+        if (done) host::run_on_main_thread([done = std::move(done)] {});
+      });
 }
 
 // Whether the package manager's mark is in the program's folder: a file
@@ -252,14 +253,13 @@ void check_for_updates_from_menu(Desktop& desktop) {
 
 void answer_check_updates(Desktop& desktop, host::CommandResponder respond) {
   auto responder = std::make_shared<host::CommandResponder>(std::move(respond));
-  start_check(desktop, /*interactive=*/true,
-              [responder](UpdateOutcome outcome) mutable {
-                // The page is answered on the main thread, where the
-                // responder then ends too.
-                host::run_on_main_thread([responder = std::move(responder), outcome] {
-                  (*responder)(nlohmann::json(outcome_text(outcome)).dump());
-                });
-              });
+  start_check(desktop, /*interactive=*/true, [responder](UpdateOutcome outcome) mutable {
+    // The page is answered on the main thread, where the
+    // responder then ends too.
+    host::run_on_main_thread([responder = std::move(responder), outcome] {
+      (*responder)(nlohmann::json(outcome_text(outcome)).dump());
+    });
+  });
 }
 
 }  // namespace kestrow

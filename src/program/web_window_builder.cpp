@@ -1,6 +1,6 @@
 #include "program/web_window_builder.h"
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "program/desktop.h"
 #include "program/navigation.h"
 #include "program/new_window.h"

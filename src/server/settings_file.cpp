@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/atomic_file.h"
-#include "app/zoom_ladder.h"
+#include "files/atomic_file.h"
+#include "window/zoom_ladder.h"
 
 namespace kestrow {
 

@@ -2,7 +2,7 @@
 
 #include <brotli/decode.h>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "ui/embedded_pages.h"
 
 namespace kestrow {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace kestrow {
 
@@ -49,7 +49,8 @@ tl::expected<void, std::string> check_own_application_folder(
     if (std::find(entry_names.begin(), entry_names.end(), name) == entry_names.end())
       return tl::unexpected("lacks \"" + name + "\", which its " + record_name + " names");
   for (const std::string& name : entry_names)
-    if (name != record_name && std::find(recorded->begin(), recorded->end(), name) == recorded->end())
+    if (name != record_name &&
+        std::find(recorded->begin(), recorded->end(), name) == recorded->end())
       return tl::unexpected("holds \"" + name + "\", which its " + record_name +
                             " doesn't name, so it is not replaced");
   return {};

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "app/message_dialog.h"
 #include "update/self_update.h"
 #include "update/update_failure.h"
+#include "window/message_dialog_text.h"
 
 namespace kestrow {
 

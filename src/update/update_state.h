@@ -12,10 +12,10 @@
 #include <string_view>
 #include <variant>
 
-#include "app/message_dialog.h"
 #include "update/self_update.h"
 #include "update/update_dialogs.h"
 #include "update/update_failure.h"
+#include "window/message_dialog_text.h"
 
 namespace kestrow {
 

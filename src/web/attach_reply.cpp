@@ -1,6 +1,6 @@
 #include "web/attach_reply.h"
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace kestrow {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "web/bridge_template.h"
 #include "web/command_table.h"
 

@@ -1,6 +1,6 @@
 #include "web/deep_link.h"
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace kestrow {
 

@@ -1,6 +1,6 @@
 #include "web/notification_tap.h"
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "web/app_path.h"
 #include "web/main_page_command.h"
 
@@ -32,9 +32,9 @@ NotificationTap decide_notification_tap(std::string_view action,
   if (path == extras->end() || !is_app_path(path->second)) return tap;
 
   const auto notification = extras->find(notification_key);
-  tap.command_payload = open_page_payload(
-      path->second, notification == extras->end() ? std::nullopt
-                                                  : std::optional(notification->second));
+  tap.command_payload = open_page_payload(path->second, notification == extras->end()
+                                                            ? std::nullopt
+                                                            : std::optional(notification->second));
   return tap;
 }
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace kestrow {
 

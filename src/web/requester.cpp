@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace kestrow {
 

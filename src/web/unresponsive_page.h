@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "app/message_dialog.h"
+#include "window/message_dialog_text.h"
 
 namespace kestrow {
 

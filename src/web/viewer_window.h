@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/window_placement.h"
 #include "url/url.h"
+#include "window/window_placement.h"
 
 namespace kestrow {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/atomic_file.h"
+#include "files/atomic_file.h"
 #include "host/package_unpack.h"
 
 namespace kestrow::host {
@@ -191,13 +191,12 @@ TEST_F(PackageInstall, StartUpRemovesWhatAnInterruptedUpdateLeftAndNothingElse) 
 
   remove_update_leftovers(folder_);
 
-  EXPECT_EQ(listing(root_), (std::vector<std::string>{
-                                ".kestrow-desktop.update-file",
-                                ".kestrow-desktop.update-linked -> " + outside.string(),
-                                ".other.update-Ab12Cd", "kestrow-desktop", "kestrow-desktop/bin",
-                                "kestrow-desktop/bin/kestrow-desktop",
-                                "kestrow-desktop/kestrow-desktop.contents", "outside",
-                                "outside/kept"}));
+  EXPECT_EQ(listing(root_),
+            (std::vector<std::string>{
+                ".kestrow-desktop.update-file",
+                ".kestrow-desktop.update-linked -> " + outside.string(), ".other.update-Ab12Cd",
+                "kestrow-desktop", "kestrow-desktop/bin", "kestrow-desktop/bin/kestrow-desktop",
+                "kestrow-desktop/kestrow-desktop.contents", "outside", "outside/kept"}));
 }
 
 TEST_F(PackageInstall, StartUpLeavesFoldersBesideAFolderNotItsOwn) {

@@ -1,10 +1,10 @@
-#include "app/activation_token.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "window/activation_token_rule.h"
 
 namespace kestrow {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 
 namespace kestrow {
 namespace {

@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-#include "app/zoom_ladder.h"
 #include "menu/accelerator.h"
-#include "menu/autostart_entry.h"
 #include "menu/action_table.h"
+#include "menu/autostart_entry.h"
 #include "web/page_scripts.h"
+#include "window/zoom_ladder.h"
 
 namespace kestrow {
 namespace {
@@ -97,8 +97,9 @@ TEST(Menu, EveryActionHasExactlyOneItemAndEveryAcceleratorReadsAsAKey) {
   program_items.erase(program_items.begin());  // page commands, counted by name
   EXPECT_EQ(program_items, std::vector<int>(std::variant_size_v<ProgramAction> - 1, 1));
   EXPECT_EQ(standard_items, std::vector<int>(std::variant_size_v<StandardAction>, 1));
-  EXPECT_EQ(page_command_items, (std::map<std::string_view, int>{
-                                    {"find", 1}, {"new-task", 1}, {"settings", 1}, {"shortcuts", 1}}));
+  EXPECT_EQ(page_command_items,
+            (std::map<std::string_view, int>{
+                {"find", 1}, {"new-task", 1}, {"settings", 1}, {"shortcuts", 1}}));
   for (const auto& [id, count] : items_per_id) EXPECT_EQ(count, 1) << id;
 }
 

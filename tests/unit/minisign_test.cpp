@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/atomic_file.h"
+#include "files/atomic_file.h"
 
 namespace kestrow {
 namespace {

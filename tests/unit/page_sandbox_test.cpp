@@ -1,6 +1,6 @@
-#include "app/page_sandbox.h"
-
 #include <gtest/gtest.h>
+
+#include "web/page_sandbox_rule.h"
 
 namespace kestrow {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/configuration.h"
+#include "config/configuration.h"
 #include "web/bridge_script.h"
 #include "web/command_table.h"
 #include "web/page_listeners.h"

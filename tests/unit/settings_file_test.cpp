@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/zoom_ladder.h"
+#include "window/zoom_ladder.h"
 
 namespace kestrow {
 

@@ -1,4 +1,4 @@
-#include "app/page_sandbox.h"
+#include "web/page_sandbox_rule.h"
 
 namespace kestrow {
 

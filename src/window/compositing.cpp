@@ -1,4 +1,4 @@
-#include "app/compositing.h"
+#include "window/compositing.h"
 
 namespace kestrow {
 

@@ -1,4 +1,4 @@
-#include "app/app_origins.h"
+#include "web/app_origins.h"
 
 #include <libpsl.h>
 

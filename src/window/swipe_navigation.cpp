@@ -1,4 +1,4 @@
-#include "app/swipe_navigation.h"
+#include "window/swipe_navigation.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "app/build_settings.h"
+#include "config/build_settings.h"
 
 namespace kestrow::configuration {
 

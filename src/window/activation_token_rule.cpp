@@ -1,4 +1,4 @@
-#include "app/activation_token.h"
+#include "window/activation_token_rule.h"
 
 namespace kestrow {
 

@@ -1,4 +1,4 @@
-#include "app/zoom_ladder.h"
+#include "window/zoom_ladder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/window_state.h"
+#include "window/window_state.h"
 
 namespace kestrow {
 

@@ -1,4 +1,4 @@
-#include "app/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/file_descriptor.h"
+#include "files/file_descriptor.h"
 
 namespace kestrow {
 

@@ -1,6 +1,6 @@
-#include "program/page_sandbox.h"
+#include "program/page_sandbox_runtime.h"
 
-#include "app/page_sandbox.h"
+#include "web/page_sandbox_rule.h"
 
 namespace kestrow {
 

@@ -5,14 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "app/app_origins.h"
 #include "url/url.h"
+#include "web/app_origins.h"
+#include "web/download_name.h"
 
 namespace kestrow {
 
@@ -31,7 +30,7 @@ struct Shell {
   // A download's address → the destination chosen for it, while in progress.
   // One address may be downloading more than once at a time, and each of its
   // destinations stays taken until that download ends.
-  std::multimap<std::string, std::filesystem::path> downloads;  // guarded by downloads_lock
+  PendingDownloads downloads;  // guarded by downloads_lock
 
   std::atomic<std::uint32_t> next_viewer{0};
   std::atomic<bool> main_load_started{false};

@@ -1,4 +1,4 @@
-#include "app/data_directory.h"
+#include "config/data_directory.h"
 
 namespace kestrow {
 
