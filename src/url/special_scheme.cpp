@@ -36,8 +36,4 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-bool Url::is_special() const {
-  return is_special_scheme(scheme);
-}
-
 }  // namespace kestrow::url

@@ -64,7 +64,6 @@ struct Url {
   std::optional<std::string> query;     // absent differs from empty
   std::optional<std::string> fragment;  // absent differs from empty
 
-  bool is_special() const;
   // Whether the scheme is http or https: an address a browser would load.
   bool is_http() const { return scheme == "http" || scheme == "https"; }
   bool has_credentials() const { return !username.empty() || !password.empty(); }
