@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/activation_token.h"
+#include "web/engine_navigation.h"
 #include "web/page_scripts.h"
 #include "web/viewer_window.h"
 
@@ -34,6 +35,34 @@ NavigationRequest request_of(WebKitNavigationAction* action, NavigationStage sta
       .stage = stage,
       .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
       .referrer = referrer_of(request)};
+}
+
+NavigationKind kind_of(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationKind::link_clicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationKind::form_submitted;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationKind::form_resubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationKind::back_forward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationKind::reload;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+      break;
+  }
+  return NavigationKind::other;
+}
+
+EngineNavigation engine_navigation(WebKitNavigationAction* action) {
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  return EngineNavigation{
+      .kind = kind_of(webkit_navigation_action_get_navigation_type(action)),
+      .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
+      .middle_button = webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE,
+      .control = (modifiers & GDK_CONTROL_MASK) != 0,
+      .shift = (modifiers & GDK_SHIFT_MASK) != 0};
 }
 
 // The area of the monitor at `point`, or of the nearest one; of the primary
@@ -201,21 +230,10 @@ bool WebWindow::on_decide_policy(WebKitPolicyDecision* decision, int type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
-    bool followed = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-                    kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
-                    kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-    request = request_of(action, followed && !webkit_navigation_action_is_redirect(action)
-                                     ? NavigationStage::followed_link
-                                     : NavigationStage::other_navigation);
+    const EngineNavigation navigation = engine_navigation(action);
+    request = request_of(action, navigation_stage(navigation));
     if (request.user_gesture) persons_navigation_ = request.address;
-    // A link the user opens with Ctrl, Shift or the middle button asks for a
-    // new window, as a link that targets one does; the engine would load it
-    // in place.
-    const guint modifiers = webkit_navigation_action_get_modifiers(action);
-    if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-        (webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE ||
-         (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0)) {
+    if (opens_new_window(navigation)) {
       webkit_policy_decision_ignore(decision);
       if (handlers_.new_window) {
         request.stage = NavigationStage::followed_link;
@@ -542,8 +560,7 @@ bool WebWindow::theme_is_dark() const {
   GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window_.get()));
   GdkRGBA background;
   if (!gtk_style_context_lookup_color(style, "theme_bg_color", &background)) return false;
-  double luminance = 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue;
-  return luminance < 0.5;
+  return is_dark_background(Rgba{background.red, background.green, background.blue, background.alpha});
 }
 
 WindowState WebWindow::capture_state() const {

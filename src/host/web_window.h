@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/theme.h"
 #include "app/window_state.h"
 #include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
@@ -27,12 +28,7 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace kestrow::host {
 
-struct Rgba {
-  double red = 1.0;
-  double green = 1.0;
-  double blue = 1.0;
-  double alpha = 1.0;
-};
+using Rgba = kestrow::Rgba;
 
 enum class LoadPhase { started, finished };
 
