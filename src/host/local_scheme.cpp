@@ -33,10 +33,9 @@ void handle_request(WebKitURISchemeRequest* request, gpointer) noexcept {
   guarded("a local page could not be served", fail, [request] {
     const gchar* path = webkit_uri_scheme_request_get_path(request);
     std::optional<LocalPage> page = local_page(path ? path : "");
-    answer_scheme_request(request,
-                          page ? page_response(200, std::move(page->content_type),
-                                               std::move(page->body))
-                               : page_response(404, "text/plain; charset=utf-8", "not found\n"));
+    answer_scheme_request(
+        request, page ? page_response(200, std::move(page->content_type), std::move(page->body))
+                      : page_response(404, "text/plain; charset=utf-8", "not found\n"));
   });
 }
 

@@ -91,8 +91,9 @@ struct SignalClosure<Result(Args...)> {
     if constexpr (std::is_void_v<Result>)
       guarded(what, [&] { closure.handler(args...); });
     else
-      return guarded(what, [&]() noexcept { return closure.refusal(args...); },
-                     [&] { return closure.handler(args...); });
+      return guarded(
+          what, [&]() noexcept { return closure.refusal(args...); },
+          [&] { return closure.handler(args...); });
   }
 
   static void destroy(gpointer data, GClosure*) noexcept {

@@ -25,13 +25,15 @@ void connect_window_signals(WebWindowPrivate& self) {
         return keep ? TRUE : FALSE;
       },
       TRUE));
+  // Events the window only reports; the event goes on to GTK.
+  auto reporting = [&self](WindowEvent event) {
+    return [&self, event](GtkWidget*, auto*) -> gboolean {
+      report(self, event);
+      return FALSE;
+    };
+  };
   connections.push_back(connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
-      window, "configure-event",
-      [&self](GtkWidget*, GdkEventConfigure*) -> gboolean {
-        report(self, WindowEvent::resized);
-        return FALSE;
-      },
-      FALSE));
+      window, "configure-event", reporting(WindowEvent::resized), FALSE));
   connections.push_back(connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
       window, "window-state-event",
       [&self](GtkWidget*, GdkEventWindowState* event) -> gboolean {
@@ -43,12 +45,7 @@ void connect_window_signals(WebWindowPrivate& self) {
       },
       FALSE));
   connections.push_back(connect<gboolean(GtkWidget*, GdkEventFocus*)>(
-      window, "focus-in-event",
-      [&self](GtkWidget*, GdkEventFocus*) -> gboolean {
-        report(self, WindowEvent::focus_gained);
-        return FALSE;
-      },
-      FALSE));
+      window, "focus-in-event", reporting(WindowEvent::focus_gained), FALSE));
   // The handler may end the WebWindow: nothing of it is touched afterwards.
   connections.push_back(connect<void(GtkWidget*)>(window, "destroy", [&self](GtkWidget*) {
     if (self.events.destroyed) self.events.destroyed(self.window);
@@ -90,8 +87,8 @@ void connect_web_view_signals(WebWindowPrivate& self) {
       view, "ready-to-show", [&self](WebKitWebView*) { show_where_the_page_asked(self); }));
   // The page closed its own window (window.close() in a window a script
   // opened): the same as the user closing it.
-  connections.push_back(
-      connect<void(WebKitWebView*)>(view, "close", [&self](WebKitWebView*) { self.window.close(); }));
+  connections.push_back(connect<void(WebKitWebView*)>(
+      view, "close", [&self](WebKitWebView*) { self.window.close(); }));
   connections.push_back(connect<void(WebKitWebView*, GParamSpec*)>(
       view, "notify::title", [&self](WebKitWebView*, GParamSpec*) { page_title_changed(self); }));
   connections.push_back(connect<void(WebKitWebView*, WebKitLoadEvent)>(

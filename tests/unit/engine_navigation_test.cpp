@@ -39,8 +39,8 @@ TEST(OpensNewWindow, OnlyALinkClickedWithCtrlShiftOrTheMiddleButton) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.navigation.kind));
     EXPECT_EQ(opens_new_window(c.navigation), c.new_window)
-        << "middle " << c.navigation.middle_button << " ctrl " << c.navigation.control
-        << " shift " << c.navigation.shift;
+        << "middle " << c.navigation.middle_button << " ctrl " << c.navigation.control << " shift "
+        << c.navigation.shift;
   }
 }
 
