@@ -1,33 +1,29 @@
 #pragma once
 
 // The program's GtkApplication: single instance on the session bus, its
-// start and end, the web context, and the registry of windows by label.
+// start, restart and end, the web context every page shares, and the
+// registry of windows by label.
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
-#include <utility>
 #include <vector>
 
-#include "host/activation_token.h"
 #include "host/command_bridge.h"
-#include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
 #include "host/web_window.h"
-#include "host/window_state_store.h"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace kestrow::host {
 
 class Application;
+struct ApplicationPrivate;
 
 struct ApplicationHooks {
   // Once, when the primary instance is first activated, with the links the
@@ -71,7 +67,7 @@ class Application {
 
   // Called by setup before the first window: web views then draw without the
   // engine's accelerated compositing.
-  void draw_without_acceleration() { accelerated_ = false; }
+  void draw_without_acceleration();
 
   // Builds a window; with an opener, its web view is the opener's related
   // view (same web process, same settings), so the page keeps its opener.
@@ -86,43 +82,25 @@ class Application {
 
   // The activation token of the launch, link or action being handled now,
   // if the desktop handed one over.
-  const std::optional<std::string>& activation_token() const {
-    return activation_tokens_.of_activation;
-  }
+  const std::optional<std::string>& activation_token() const;
   // The token this program was launched with, once: for its first window.
-  std::optional<std::string> take_launch_token() {
-    return std::exchange(activation_tokens_.of_launch, std::nullopt);
-  }
+  std::optional<std::string> take_launch_token();
 
-  const std::string& application_id() const { return application_id_; }
+  const std::string& application_id() const;
   // The program's own executable, resolved when the program started (a later
   // update replaces the file, not this path).
-  const std::optional<std::filesystem::path>& executable() const { return executable_; }
-  GtkApplication* gtk_application() const { return gtk_application_.get(); }
+  const std::optional<std::filesystem::path>& executable() const;
+  GtkApplication* gtk_application() const;
   // Known once the data directory is: every web view of the program uses it.
-  WebKitWebContext* web_context() const { return web_context_.get(); }
+  WebKitWebContext* web_context() const;
   // Kept alive as long as the application.
-  void keep(SignalConnection connection) { connections_.push_back(std::move(connection)); }
+  void keep(SignalConnection connection);
 
  private:
-  Application(std::string application_id, ApplicationHooks hooks);
-  void on_activate(std::vector<std::string> uris);
-  void save_window_states();
-  void on_window_destroyed(WebWindow& window);
+  explicit Application(std::unique_ptr<ApplicationPrivate> self);
 
-  std::string application_id_;
-  std::optional<std::filesystem::path> executable_;
-  ApplicationHooks hooks_;
-  ActivationTokens activation_tokens_;
-  GObjectPtr<GtkApplication> gtk_application_;
-  GObjectPtr<WebKitWebContext> web_context_;
-  GObjectPtr<WebKitUserContentManager> content_manager_;
-  std::optional<WindowStateStore> window_states_;
-  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
-  std::vector<SignalConnection> connections_;
-  bool accelerated_ = true;
-  bool set_up_ = false;
-  int exit_status_ = 0;
+  // Its parts, one file per concern around them (application_private.h).
+  std::unique_ptr<ApplicationPrivate> self_;
 };
 
 }  // namespace kestrow::host

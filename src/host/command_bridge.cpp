@@ -2,11 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
+#include <utility>
 
 #include "config/configuration.h"
+#include "host/c_boundary.h"
+#include "host/scheme_response.h"
 #include "host/web_window.h"
 
 namespace kestrow::host {
@@ -26,21 +27,14 @@ std::optional<std::string> header(SoupMessageHeaders* headers, const char* name)
 
 void finish(WebKitURISchemeRequest* request, const std::optional<std::string>& origin,
             const CommandReply& reply) {
-  const std::string& text = reply ? *reply : reply.error();
-  GUniquePtr<GBytes> bytes(g_bytes_new(text.data(), text.size()));
-  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(text.size())));
-  webkit_uri_scheme_response_set_status(response.get(), reply ? 200 : 400, nullptr);
-  webkit_uri_scheme_response_set_content_type(
-      response.get(), reply ? "application/json" : "text/plain; charset=utf-8");
-  // The headers object is handed over to the response.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  SchemeResponse response{.status = reply ? 200 : 400,
+                          .content_type = reply ? "application/json" : "text/plain; charset=utf-8",
+                          .body = reply ? *reply : reply.error(),
+                          .headers = {}};
   // The reply may be read by the frame that asked, and by no other.
-  if (origin) soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin->c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  if (origin) response.headers.emplace_back("Access-Control-Allow-Origin", *origin);
+  response.headers.emplace_back("Cache-Control", "no-store");
+  answer_scheme_request(request, std::move(response));
 }
 
 // Reads at most `limit` bytes; more than that is an error.
@@ -92,16 +86,12 @@ void take_request(Bridge& bridge, WebKitURISchemeRequest* request, CommandRespon
 // Every request is answered exactly once: by the handler, by a refusal here,
 // or, when anything on the way fails, by the responder going away unanswered.
 void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
-  try {
+  guarded("a command failed", [&] {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     std::optional<std::string> origin = header(headers, "Origin");
     CommandResponder respond(request, origin);
     take_request(*static_cast<Bridge*>(data), request, respond, origin, headers);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "kestrow: a command failed: %s\n", error.what());
-  } catch (...) {
-    std::fprintf(stderr, "kestrow: a command failed\n");
-  }
+  });
 }
 
 }  // namespace
@@ -112,12 +102,11 @@ CommandResponder::CommandResponder(WebKitURISchemeRequest* request,
 
 CommandResponder::~CommandResponder() {
   if (!request_) return;
-  try {
+  // When even this fails, nothing more can be done for the request; the
+  // page's call fails when the engine drops it.
+  guarded("a dropped command could not be answered", [this] {
     finish(request_.get(), origin_, tl::unexpected(std::string("the command failed")));
-  } catch (...) {
-    // Nothing more can be done for this request; the page's call fails when
-    // the engine drops it.
-  }
+  });
 }
 
 CommandResponder& CommandResponder::operator=(CommandResponder&& other) noexcept {

@@ -7,14 +7,13 @@
 
 #include <gio/gio.h>
 
-#include <cstdio>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "host/c_boundary.h"
 #include "host/gobject_ptr.h"
 
 namespace kestrow::host {
@@ -64,13 +63,8 @@ class DBusSubscription {
  private:
   static void call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                    GVariant* parameters, gpointer data) noexcept {
-    try {
-      (*static_cast<DBusSignalHandler*>(data))(parameters);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "kestrow: a D-Bus signal handler failed: %s\n", error.what());
-    } catch (...) {
-      std::fprintf(stderr, "kestrow: a D-Bus signal handler failed\n");
-    }
+    guarded("a D-Bus signal handler failed",
+            [&] { (*static_cast<DBusSignalHandler*>(data))(parameters); });
   }
   static void destroy(gpointer data) noexcept {
     std::unique_ptr<DBusSignalHandler> owned(static_cast<DBusSignalHandler*>(data));

@@ -15,6 +15,7 @@
 
 #include "files/file_descriptor.h"
 #include "host/application.h"
+#include "host/c_boundary.h"
 #include "host/environment.h"
 #include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
@@ -78,8 +79,10 @@ void note_navigation(WebKitWebView* view, WebKitNavigationAction* action) {
 // decision stays the handlers'.
 gboolean on_policy_decision(GSignalInvocationHint*, guint count, const GValue* values,
                             gpointer) noexcept {
-  try {
-    if (count < 3) return TRUE;
+  // A navigation not noted counts as one without a click: only a later
+  // download of it is held to the allowance.
+  guarded("a navigation could not be noted for downloads", [&] {
+    if (count < 3) return;
     auto* view = WEBKIT_WEB_VIEW(g_value_get_object(&values[0]));
     auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&values[1]));
     const auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2]));
@@ -88,11 +91,7 @@ gboolean on_policy_decision(GSignalInvocationHint*, guint count, const GValue* v
          type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION))
       note_navigation(view, webkit_navigation_policy_decision_get_navigation_action(
                                 WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-  } catch (...) {
-    // A navigation not noted counts as one without a click: only a later
-    // download of it is held to the allowance.
-    std::fputs("kestrow: a navigation could not be noted for downloads\n", stderr);
-  }
+  });
   return TRUE;  // stay installed
 }
 

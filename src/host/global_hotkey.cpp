@@ -6,8 +6,8 @@
 #include <gtk/gtk.h>
 
 #include <array>
-#include <cstdio>
-#include <exception>
+
+#include "host/c_boundary.h"
 
 namespace kestrow::host {
 
@@ -29,13 +29,7 @@ GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer data) noexc
   if (event->type != KeyPress || event->xkey.keycode != hotkey.key) return GDK_FILTER_CONTINUE;
   if ((event->xkey.state & ~static_cast<unsigned>(LockMask | Mod2Mask)) != hotkey_modifiers)
     return GDK_FILTER_CONTINUE;
-  try {
-    hotkey.on_press();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "kestrow: the hotkey's handler failed: %s\n", error.what());
-  } catch (...) {
-    std::fprintf(stderr, "kestrow: the hotkey's handler failed\n");
-  }
+  guarded("the hotkey's handler failed", [&hotkey] { hotkey.on_press(); });
   return GDK_FILTER_REMOVE;
 }
 

@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
+
+#include "host/c_boundary.h"
 
 namespace kestrow::host {
 
@@ -13,13 +13,7 @@ namespace {
 using Work = std::function<void()>;
 
 gboolean run_work(gpointer data) noexcept {
-  try {
-    (*static_cast<Work*>(data))();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "kestrow: work on the main thread failed: %s\n", error.what());
-  } catch (...) {
-    std::fprintf(stderr, "kestrow: work on the main thread failed\n");
-  }
+  guarded("work on the main thread failed", [data] { (*static_cast<Work*>(data))(); });
   return G_SOURCE_REMOVE;
 }
 

@@ -2,13 +2,12 @@
 
 #include <gio/gio.h>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/c_boundary.h"
 #include "host/dbus_subscription.h"
 #include "host/gobject_ptr.h"
 
@@ -90,16 +89,14 @@ class Binding {
     GUniquePtr<GError> error;
     GUniquePtr<GVariant> reply(
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, GErrorOut(error)));
-    try {
+    guarded("the portal's answer could not be read", [&] {
       if (!reply) return self.finish(tl::unexpected(error_text(error.get())));
       // A portal older than the handle_token convention answers at a path of
       // its own choosing.
       const gchar* handle = nullptr;
       g_variant_get(reply.get(), "(&o)", &handle);
       if (handle && handle != self.response_path_) self.listen_for_response(handle);
-    } catch (const std::exception& failure) {
-      std::fprintf(stderr, "kestrow: the portal's answer could not be read: %s\n", failure.what());
-    }
+    });
   }
 
   void on_response(GVariant* parameters) {
@@ -221,12 +218,10 @@ class Binding {
   static gboolean on_timeout(gpointer data) noexcept {
     auto& self = *static_cast<Binding*>(data);
     self.timeout_source_ = 0;
-    try {
+    guarded("the shortcut's timeout failed", [&self] {
       self.finish(tl::unexpected("the desktop's portal did not answer within " +
                                  std::to_string(self.timeout_seconds_) + " seconds"));
-    } catch (...) {
-      std::fprintf(stderr, "kestrow: the shortcut's timeout failed\n");
-    }
+    });
     return G_SOURCE_REMOVE;
   }
 
@@ -269,9 +264,8 @@ class Binding {
 
 }  // namespace
 
-void bind_portal_shortcut(const Hotkey& shortcut, int timeout_seconds,
-                          ShortcutBound on_bound, ShortcutKeysChanged on_keys_changed,
-                          ShortcutActivated on_activated) {
+void bind_portal_shortcut(const Hotkey& shortcut, int timeout_seconds, ShortcutBound on_bound,
+                          ShortcutKeysChanged on_keys_changed, ShortcutActivated on_activated) {
   GUniquePtr<GError> error;
   auto connection = GObjectPtr<GDBusConnection>::adopt(
       g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, GErrorOut(error)));

@@ -10,12 +10,13 @@
 
 #include <glib-object.h>
 
-#include <cstdio>
-#include <exception>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "host/c_boundary.h"
 
 namespace kestrow::host {
 
@@ -86,14 +87,13 @@ struct SignalClosure<Result(Args...)> {
 
   static Result call(Args... args, gpointer data) noexcept {
     auto& closure = *static_cast<SignalClosure*>(data);
-    try {
-      return closure.handler(args...);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "kestrow: a signal handler failed: %s\n", error.what());
-    } catch (...) {
-      std::fprintf(stderr, "kestrow: a signal handler failed\n");
-    }
-    if constexpr (!std::is_void_v<Result>) return closure.refusal(args...);
+    constexpr std::string_view what = "a signal handler failed";
+    if constexpr (std::is_void_v<Result>)
+      guarded(what, [&] { closure.handler(args...); });
+    else
+      return guarded(
+          what, [&]() noexcept { return closure.refusal(args...); },
+          [&] { return closure.handler(args...); });
   }
 
   static void destroy(gpointer data, GClosure*) noexcept {

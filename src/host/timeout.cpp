@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
-#include <cstdio>
-#include <exception>
 #include <utility>
+
+#include "host/c_boundary.h"
 
 namespace kestrow::host {
 
@@ -25,13 +25,9 @@ int Timeout::fire(void* data) noexcept {
   auto& self = *static_cast<Timeout*>(data);
   self.source_ = 0;
   std::function<void()> work = std::exchange(self.work_, nullptr);
-  try {
+  guarded("a timed task failed", [&] {
     if (work) work();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "kestrow: a timed task failed: %s\n", error.what());
-  } catch (...) {
-    std::fprintf(stderr, "kestrow: a timed task failed\n");
-  }
+  });
   return G_SOURCE_REMOVE;
 }
 

@@ -13,26 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "host/gobject_ptr.h"
-#include "host/signal_connection.h"
 #include "web/navigation_policy.h"
 #include "web/page_listeners.h"
+#include "window/theme.h"
 #include "window/window_state.h"
 
-typedef struct _GError GError;
 typedef struct _GtkWindow GtkWindow;
-typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
-typedef struct _WebKitScriptDialog WebKitScriptDialog;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace kestrow::host {
 
-struct Rgba {
-  double red = 1.0;
-  double green = 1.0;
-  double blue = 1.0;
-  double alpha = 1.0;
-};
+using Rgba = kestrow::Rgba;
 
 enum class LoadPhase { started, finished };
 
@@ -54,6 +45,7 @@ enum class PageProcessEnd {
 };
 
 class WebWindow;
+struct WebWindowPrivate;
 
 // What a content window does with its web view's requests. An empty slot
 // keeps the engine's own behaviour, but for navigation: a window without a
@@ -113,8 +105,8 @@ class WebWindow {
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
-  const std::string& label() const { return label_; }
-  bool remembered() const { return remembered_; }
+  const std::string& label() const;
+  bool remembered() const;
 
   void show();
   void hide();
@@ -170,51 +162,17 @@ class WebWindow {
   void apply_state(const WindowState& state);
 
   // The listeners the current page registered through the bridge.
-  PageListeners& listeners() { return listeners_; }
+  PageListeners& listeners();
   // Hands `event` with the JSON value `payload_json` to the current page's
   // handlers for it; a page that does not listen gets nothing.
   void deliver_event(std::string_view event, std::string_view payload_json);
 
-  WebKitWebView* web_view() const { return web_view_.get(); }
-  GtkWindow* gtk_window() const { return window_.get(); }
+  WebKitWebView* web_view() const;
+  GtkWindow* gtk_window() const;
 
  private:
-  void connect_window_signals();
-  void connect_web_view_signals();
-
-  // Signal handlers, named for their signals. Enumerations of GTK and WebKit
-  // arrive as their integer values, so this header needs neither.
-  bool on_delete_event();
-  void on_configure_event();
-  void on_window_state_event(unsigned new_state, unsigned changed);
-  void on_focus_in_event();
-  void on_destroy();
-  bool on_decide_policy(WebKitPolicyDecision* decision, int type);
-  WebKitWebView* on_create(const NavigationRequest& request);
-  void on_ready_to_show();
-  void on_close();
-  bool on_load_failed(const char* uri, const GError* error);
-  void on_title_changed();
-  void on_load_changed(int event);
-  void on_web_process_terminated(int reason);
-  void on_script_dialog(WebKitScriptDialog* dialog);
-  void on_responsiveness_changed();
-
-  std::string label_;
-  bool remembered_ = true;
-  GObjectPtr<GtkWindow> window_;
-  GObjectPtr<WebKitWebView> web_view_;
-  WebWindowHandlers handlers_;
-  WindowEvents events_;
-  unsigned window_state_flags_ = 0;
-  // The address of the last navigation the person started here: the engine
-  // says whose action a navigation is when it asks about it, not when the
-  // main frame's page answers.
-  std::string persons_navigation_;
-  // Tells a pending read of the document's origin that the window is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  PageListeners listeners_;
-  std::vector<SignalConnection> connections_;
+  // Its parts, one file per concern around them (web_window_private.h).
+  std::unique_ptr<WebWindowPrivate> self_;
 };
 
 }  // namespace kestrow::host

@@ -6,12 +6,6 @@
 
 namespace kestrow {
 
-url::Url start_page(const url::Url& server, const std::vector<std::string>& launch_links) {
-  for (const std::string& link : launch_links)
-    if (std::optional<url::Url> page = map_deep_link(server, link)) return *page;
-  return server;
-}
-
 void open_deep_links(Desktop& desktop, const std::vector<std::string>& links) {
   for (const std::string& link : links)
     if (!url::parse(link)) return;
@@ -20,8 +14,7 @@ void open_deep_links(Desktop& desktop, const std::vector<std::string>& links) {
     std::optional<url::Url> page = map_deep_link(server, link);
     if (!page) continue;
     bring_main_forward(desktop);
-    if (host::WebWindow* main = main_window(desktop))
-      main->load_uri(page->href());
+    if (host::WebWindow* main = main_window(desktop)) main->load_uri(page->href());
   }
 }
 

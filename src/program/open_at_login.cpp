@@ -9,21 +9,16 @@
 #include "files/atomic_file.h"
 #include "host/application_menu.h"
 #include "host/environment.h"
+#include "menu/autostart_folder.h"
 #include "program/desktop.h"
 
 namespace kestrow {
 
 namespace {
 
-// $XDG_CONFIG_HOME/autostart when it is set and absolute, else
-// ~/.config/autostart.
-std::optional<std::filesystem::path> autostart_folder() {
-  if (auto config = host::environment_value("XDG_CONFIG_HOME");
-      config && std::filesystem::path(*config).is_absolute())
-    return std::filesystem::path(*config) / "autostart";
-  auto home = home_folder(host::home_sources());
-  if (!home) return std::nullopt;
-  return *home / ".config" / "autostart";
+std::optional<std::filesystem::path> users_autostart_folder() {
+  return autostart_folder(host::environment_value("XDG_CONFIG_HOME"),
+                          home_folder(host::home_sources()));
 }
 
 std::string entry_name() {
@@ -33,13 +28,13 @@ std::string entry_name() {
 }  // namespace
 
 LoginItemState query_login_item(const Desktop& desktop) {
-  auto folder = autostart_folder();
+  auto folder = users_autostart_folder();
   if (!desktop.app->executable() || !folder) return LoginItemState::unavailable;
   return login_item_state(read_whole_file(*folder / entry_name()));
 }
 
 void toggle_open_at_login(Desktop& desktop) {
-  auto folder = autostart_folder();
+  auto folder = users_autostart_folder();
   const auto& executable = desktop.app->executable();
   // Failures leave the folder as it was; the check mark then shows that.
   if (folder && executable) {

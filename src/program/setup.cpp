@@ -16,6 +16,7 @@
 #include "program/updates.h"
 #include "server/server_address.h"
 #include "server/settings_file.h"
+#include "web/deep_link.h"
 #include "window/compositing.h"
 
 namespace kestrow {

@@ -21,4 +21,10 @@ std::optional<url::Url> map_deep_link(const url::Url& server_url, std::string_vi
   return page;
 }
 
+url::Url start_page(const url::Url& server_url, const std::vector<std::string>& launch_links) {
+  for (const std::string& link : launch_links)
+    if (std::optional<url::Url> page = map_deep_link(server_url, link)) return *page;
+  return server_url;
+}
+
 }  // namespace kestrow

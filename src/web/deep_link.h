@@ -5,7 +5,9 @@
 // the chosen server.
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "url/url.h"
 
@@ -16,5 +18,9 @@ namespace kestrow {
 // address). Scheme, host and port always stay the server's: nothing of the
 // link's own host, user or port carries over.
 std::optional<url::Url> map_deep_link(const url::Url& server_url, std::string_view link);
+
+// The main window's first page: the first launch link that names a page of
+// the server, else the server itself.
+url::Url start_page(const url::Url& server_url, const std::vector<std::string>& launch_links);
 
 }  // namespace kestrow

@@ -53,5 +53,29 @@ TEST(MapDeepLink, NamesThePageOnTheServerAndNothingElse) {
   }
 }
 
+TEST(StartPage, TheFirstLaunchLinkNamingAPageElseTheServer) {
+  struct Case {
+    std::vector<std::string> launch_links;
+    std::string_view page;
+  };
+  const std::vector<Case> cases = {
+      {{}, "https://app.example.com:8443/"},
+      {{"kestrow://app/tasks/7"}, "https://app.example.com:8443/tasks/7"},
+      {{"kestrow://app/tasks/7", "kestrow://app/tasks/8"}, "https://app.example.com:8443/tasks/7"},
+      // Links that name no page of the server are passed over.
+      {{"https://elsewhere.example/", "kestrow://app/tasks/8"},
+       "https://app.example.com:8443/tasks/8"},
+      {{"kestrow://other/tasks/7", "not a link", "kestrow://app/inbox?unread"},
+       "https://app.example.com:8443/inbox?unread"},
+      {{"kestrow://other/tasks/7"}, "https://app.example.com:8443/"},
+      {{""}, "https://app.example.com:8443/"},
+  };
+  const url::Url server = *url::parse("https://app.example.com:8443/");
+  for (const Case& c : cases) {
+    const url::Url page = start_page(server, c.launch_links);
+    EXPECT_EQ(page.href(), c.page) << testing::PrintToString(c.launch_links);
+  }
+}
+
 }  // namespace
 }  // namespace kestrow
