@@ -44,9 +44,12 @@ ASAN_UPDATE_TEST_EXECUTABLE = BUILD_DIR / "update-test-asan" / "kestrow-desktop"
 RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist"
 NEXT_RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist-next"
 UPDATE_SERVER_PORT = 47621
-# Those two ports are the same for every test: the tests that start the
-# loopback builds or serve the update server run one at a time, all in one
-# worker, when the suite runs in parallel (pytest-xdist's --dist loadgroup).
+# The update server's port is the same for every test: the tests that serve
+# it, or start a program that asks it, run one at a time, all in one worker,
+# when the suite runs in parallel (pytest-xdist's --dist loadgroup). Nothing
+# ever listens on the loopback build's default server port (its tests see it
+# unanswered), and that build, having no update key, asks no update server:
+# its tests run in any worker.
 FIXED_PORTS = pytest.mark.xdist_group("fixed-loopback-ports")
 APP_ID = "com.kestrow.desktop"
 APP_OBJECT_PATH = "/" + APP_ID.replace(".", "/")
