@@ -32,7 +32,8 @@ EXECUTABLE = BUILD_DIR / "kestrow-desktop"
 LOOPBACK_EXECUTABLE = BUILD_DIR / "kestrow-desktop-loopback"
 LOOPBACK_DEFAULT_SERVER_PORT = 47611
 # The releases scripts/test makes for the update tests, as maintainers make
-# them (Release configuration, packed, signed, with a manifest): their update
+# them (packed, signed, with a manifest; linked from the main build's compiled
+# layers, so they run the code the other tests run): their update
 # endpoint is on loopback (UPDATE_SERVER_PORT) and they carry the test public
 # key (tests/update-keys/test.pub). RELEASE_DIST holds the package, signature
 # and manifest of this version, NEXT_RELEASE_DIST those of the next version;
