@@ -8,6 +8,28 @@
 # layers/<name>/<name>, a link to src/<name>; files the build generates for a
 # layer go to generated/<name>/<name>.
 
+# A build of the program that differs from another build of these same
+# sources only in its build settings (src/config/build_settings.cpp.in: the
+# version, the servers, the update key) can link the layers that build
+# compiled instead of compiling them again: scripts/test makes the releases
+# for its update tests from its main build's objects this way. Only the build
+# settings, the program's link and what data/ installs are made here.
+set(KESTROW_OBJECTS_FROM "" CACHE PATH
+    "Build folder of these sources whose compiled layers this build links")
+if(KESTROW_OBJECTS_FROM)
+  get_filename_component(KESTROW_OBJECTS_FROM ${KESTROW_OBJECTS_FROM} ABSOLUTE)
+  set(from_cache ${KESTROW_OBJECTS_FROM}/CMakeCache.txt)
+  if(EXISTS ${from_cache})
+    file(STRINGS ${from_cache} from_sources REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+  endif()
+  if(NOT from_sources STREQUAL "CMAKE_HOME_DIRECTORY:INTERNAL=${PROJECT_SOURCE_DIR}")
+    message(FATAL_ERROR "KESTROW_OBJECTS_FROM is not a build of ${PROJECT_SOURCE_DIR}: ${KESTROW_OBJECTS_FROM}")
+  endif()
+  if(KESTROW_OBJECTS_FROM STREQUAL PROJECT_BINARY_DIR)
+    message(FATAL_ERROR "KESTROW_OBJECTS_FROM names this build itself")
+  endif()
+endif()
+
 # kestrow_layer(<name> [OBJECT] SOURCES <file>... [USES <layer>...] [LIBRARIES <target>...])
 # makes the static library kestrow_<name> (an object library with OBJECT).
 function(kestrow_layer name)
@@ -16,6 +38,12 @@ function(kestrow_layer name)
   file(MAKE_DIRECTORY ${view} ${PROJECT_BINARY_DIR}/generated/${name}/${name})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${name} ${view}/${name} SYMBOLIC)
   list(TRANSFORM LAYER_USES PREPEND kestrow_)
+  if(KESTROW_OBJECTS_FROM)
+    kestrow_linked_layer(${name} "${LAYER_OBJECT}" "${LAYER_SOURCES}")
+    target_include_directories(kestrow_${name} INTERFACE ${view} ${PROJECT_BINARY_DIR}/generated/${name})
+    target_link_libraries(kestrow_${name} INTERFACE ${LAYER_USES} ${LAYER_LIBRARIES})
+    return()
+  endif()
   if(LAYER_OBJECT)
     add_library(kestrow_${name} OBJECT ${LAYER_SOURCES})
   else()
@@ -24,6 +52,27 @@ function(kestrow_layer name)
   target_include_directories(kestrow_${name} PUBLIC ${view} ${PROJECT_BINARY_DIR}/generated/${name})
   target_link_libraries(kestrow_${name} PUBLIC ${LAYER_USES} ${LAYER_LIBRARIES}
                         PRIVATE kestrow_warnings)
+endfunction()
+
+# The layer made of the objects KESTROW_OBJECTS_FROM compiled from its
+# sources, where that build's Ninja files put them. A static layer is archived
+# again from them; an object layer hands them to the programs that link it, as
+# the object library does.
+function(kestrow_linked_layer name object sources)
+  file(RELATIVE_PATH folder ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  set(objects)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      list(APPEND objects ${KESTROW_OBJECTS_FROM}/${folder}/CMakeFiles/kestrow_${name}.dir/${source}.o)
+    endif()
+  endforeach()
+  if(object)
+    add_library(kestrow_${name} INTERFACE)
+    target_sources(kestrow_${name} INTERFACE ${objects})
+  else()
+    add_library(kestrow_${name} STATIC ${objects})
+    set_target_properties(kestrow_${name} PROPERTIES LINKER_LANGUAGE CXX)
+  endif()
 endfunction()
 
 # The folder where a layer's generated headers go, for configure_file.

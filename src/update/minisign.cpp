@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 
-tl::unexpected<std::string> problem(std::string text) {
+tl::unexpected<std::string> signature_problem(std::string text) {
   return tl::unexpected(std::move(text));
 }
 
@@ -61,7 +61,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 tl::expected<std::string, std::string> decode_file(std::string_view base64_file,
                                                    std::string_view what) {
   auto bytes = decode_base64(base64_file);
-  if (!bytes) return problem("the " + std::string(what) + " is not base64");
+  if (!bytes) return signature_problem("the " + std::string(what) + " is not base64");
   return std::string(bytes->begin(), bytes->end());
 }
 
@@ -73,15 +73,15 @@ void copy_into(std::array<std::uint8_t, Size>& target, const std::uint8_t* sourc
 }  // namespace
 
 tl::expected<MinisignPublicKey, std::string> read_public_key(std::string_view base64_file) {
-  if (base64_file.empty()) return problem("no update public key is built in");
+  if (base64_file.empty()) return signature_problem("no update public key is built in");
   auto file = decode_file(base64_file, "public key");
   if (!file) return tl::unexpected(file.error());
   const auto lines = lines_of(*file);
   if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix))
-    return problem("the public key is not a minisign public-key file");
+    return signature_problem("the public key is not a minisign public-key file");
   auto bytes = decode_base64(lines[1]);
   if (!bytes || bytes->size() != 2 + 8 + 32 || (*bytes)[0] != 'E' || (*bytes)[1] != 'd')
-    return problem("the public key is not a minisign Ed25519 key");
+    return signature_problem("the public key is not a minisign Ed25519 key");
   MinisignPublicKey key;
   copy_into(key.key_id, bytes->data() + 2);
   copy_into(key.key, bytes->data() + 10);
@@ -94,11 +94,11 @@ tl::expected<MinisignSignature, std::string> read_signature(std::string_view bas
   const auto lines = lines_of(*file);
   if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) ||
       !lines[2].starts_with(trusted_prefix))
-    return problem("the signature is not a minisign signature file");
+    return signature_problem("the signature is not a minisign signature file");
 
   auto bytes = decode_base64(lines[1]);
   if (!bytes || bytes->size() != 2 + 8 + 64)
-    return problem("the signature line is not a minisign signature");
+    return signature_problem("the signature line is not a minisign signature");
   MinisignSignature signature;
   const std::string_view algorithm(reinterpret_cast<const char*>(bytes->data()), 2);
   if (algorithm == "ED")
@@ -106,14 +106,14 @@ tl::expected<MinisignSignature, std::string> read_signature(std::string_view bas
   else if (algorithm == "Ed")
     signature.prehashed = false;
   else
-    return problem("the signature's algorithm is not Ed25519");
+    return signature_problem("the signature's algorithm is not Ed25519");
   copy_into(signature.key_id, bytes->data() + 2);
   copy_into(signature.signature, bytes->data() + 10);
 
   signature.trusted_comment = std::string(lines[2].substr(trusted_prefix.size()));
   auto global = decode_base64(lines[3]);
   if (!global || global->size() != 64)
-    return problem("the trusted comment's signature is not an Ed25519 signature");
+    return signature_problem("the trusted comment's signature is not an Ed25519 signature");
   copy_into(signature.global_signature, global->data());
   return signature;
 }
@@ -121,9 +121,9 @@ tl::expected<MinisignSignature, std::string> read_signature(std::string_view bas
 tl::expected<std::string, std::string> verify_signature(const MinisignPublicKey& key,
                                                         const MinisignSignature& signature,
                                                         std::span<const std::byte> data) {
-  if (!sodium_ready()) return problem("the signature library could not start");
+  if (!sodium_ready()) return signature_problem("the signature library could not start");
   if (signature.key_id != key.key_id)
-    return problem("the package was signed with another key than the program's");
+    return signature_problem("the package was signed with another key than the program's");
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
@@ -136,13 +136,13 @@ tl::expected<std::string, std::string> verify_signature(const MinisignPublicKey&
   }
   if (crypto_sign_verify_detached(signature.signature.data(), message, message_length,
                                   key.key.data()) != 0)
-    return problem("the package's signature does not verify");
+    return signature_problem("the package's signature does not verify");
 
   std::vector<unsigned char> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
                                   key.key.data()) != 0)
-    return problem("the signature's trusted comment does not verify");
+    return signature_problem("the signature's trusted comment does not verify");
   return signature.trusted_comment;
 }
 
@@ -174,8 +174,8 @@ tl::expected<void, std::string> verify_package(std::string_view public_key_setti
   auto trusted_comment = verify_signature(*key, *signature, package);
   if (!trusted_comment) return tl::unexpected(trusted_comment.error());
   if (!trusted_comment_names_version(*trusted_comment, version))
-    return problem("the package is signed for another version than " + std::string(version) +
-                   " (trusted comment: " + *trusted_comment + ")");
+    return signature_problem("the package is signed for another version than " +
+                             std::string(version) + " (trusted comment: " + *trusted_comment + ")");
   return {};
 }
 

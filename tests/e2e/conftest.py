@@ -9,10 +9,11 @@ session of its own: a home and a session bus it starts for itself
 manager, `bare_display`, for the tests that ask for it), and an accessibility
 bus. Per test: a fresh home (`home`), a demo server (`demo`, more with
 `demo_servers()`), and `launch`, which starts build/kestrow-desktop pointed at
-`demo` and ends everything it started when the test is over. Tests that start
-the loopback builds, whose servers are on fixed ports, carry `FIXED_PORTS`,
-which keeps them in one worker. A failing test leaves a screenshot of the
-screen in $KESTROW_BUILD_DIR/e2e-failures/.
+`demo` and ends everything it started when the test is over. Tests that reach
+the update server's fixed port carry `FIXED_PORTS`, which keeps them in one
+worker; they are handed out first, since together they take longest. A
+failing test leaves a screenshot of the screen in
+$KESTROW_BUILD_DIR/e2e-failures/.
 """
 
 from __future__ import annotations
@@ -53,8 +54,8 @@ FAILURE_DIR = BUILD_DIR / "e2e-failures"
 # The display of the running session, for the failure hook.
 _display: Display | None = None
 _session: PrivateSession | None = None
-# Fixtures whose tests reach the fixed loopback ports.
-_FIXED_PORT_FIXTURES = {"update_server", "packages", "installed", "loopback"}
+# Fixtures whose tests reach the update server's fixed port.
+_FIXED_PORT_FIXTURES = {"update_server", "packages", "installed"}
 
 
 def pytest_configure(config: pytest.Config) -> None:
@@ -80,6 +81,10 @@ def pytest_collection_modifyitems(items: list[pytest.Item]) -> None:
     for item in items:
         if _FIXED_PORT_FIXTURES & set(getattr(item, "fixturenames", ())):
             item.add_marker(FIXED_PORTS)
+    # The one worker that runs them one after the other starts on them at
+    # once, so that the others share out the rest meanwhile (every worker
+    # sorts alike, so their collections stay the same).
+    items.sort(key=lambda item: item.get_closest_marker("xdist_group") is None)
 
 
 @pytest.fixture(scope="session")

@@ -32,7 +32,8 @@ EXECUTABLE = BUILD_DIR / "kestrow-desktop"
 LOOPBACK_EXECUTABLE = BUILD_DIR / "kestrow-desktop-loopback"
 LOOPBACK_DEFAULT_SERVER_PORT = 47611
 # The releases scripts/test makes for the update tests, as maintainers make
-# them (Release configuration, packed, signed, with a manifest): their update
+# them (packed, signed, with a manifest; linked from the main build's compiled
+# layers, so they run the code the other tests run): their update
 # endpoint is on loopback (UPDATE_SERVER_PORT) and they carry the test public
 # key (tests/update-keys/test.pub). RELEASE_DIST holds the package, signature
 # and manifest of this version, NEXT_RELEASE_DIST those of the next version;
@@ -44,9 +45,12 @@ ASAN_UPDATE_TEST_EXECUTABLE = BUILD_DIR / "update-test-asan" / "kestrow-desktop"
 RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist"
 NEXT_RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist-next"
 UPDATE_SERVER_PORT = 47621
-# Those two ports are the same for every test: the tests that start the
-# loopback builds or serve the update server run one at a time, all in one
-# worker, when the suite runs in parallel (pytest-xdist's --dist loadgroup).
+# The update server's port is the same for every test: the tests that serve
+# it, or start a program that asks it, run one at a time, all in one worker,
+# when the suite runs in parallel (pytest-xdist's --dist loadgroup). Nothing
+# ever listens on the loopback build's default server port (its tests see it
+# unanswered), and that build, having no update key, asks no update server:
+# its tests run in any worker.
 FIXED_PORTS = pytest.mark.xdist_group("fixed-loopback-ports")
 APP_ID = "com.kestrow.desktop"
 APP_OBJECT_PATH = "/" + APP_ID.replace(".", "/")

@@ -21,7 +21,6 @@ from desktop_services import name_owner
 from harness import (
     APP_ID,
     BUILD_DIR,
-    FIXED_PORTS,
     LOOPBACK_DEFAULT_SERVER_PORT,
     LOOPBACK_EXECUTABLE,
     Launcher,
@@ -386,7 +385,6 @@ def test_restarts_keep_the_program_one_instance_even_with_launches_in_between(lo
         change.open()
 
 
-@FIXED_PORTS
 @pytest.mark.parametrize("how", ["gone", "not a program"])
 def test_a_restart_that_cannot_happen_says_so_and_the_program_runs_on(display, home, tmp_path, accessibility, demo,
                                                                       how):
