@@ -42,27 +42,6 @@ UPDATE_TEST_BUILD_DIR = BUILD_DIR / "update-test"
 UPDATE_TEST_EXECUTABLE = UPDATE_TEST_BUILD_DIR / "kestrow-desktop"
 # The same program under AddressSanitizer (scripts/test builds it).
 ASAN_UPDATE_TEST_EXECUTABLE = BUILD_DIR / "update-test-asan" / "kestrow-desktop"
-
-
-def asan_update_test_executable(timeout=900.0):
-    """The AddressSanitizer program, once it is built. scripts/test builds it
-    while the tests run and names, in KESTROW_ASAN_BUILD_STATUS, the file its
-    build writes its exit status to when it ends; without that, the program
-    is taken as it is."""
-    status_file = os.environ.get("KESTROW_ASAN_BUILD_STATUS")
-    if status_file:
-        deadline = time.monotonic() + timeout
-        # A build of minutes, not an event of the program's: it is looked for
-        # once a second.
-        while not os.path.exists(status_file):
-            if time.monotonic() > deadline:
-                pytest.fail(f"the AddressSanitizer build did not end within {timeout:.0f} s")
-            time.sleep(1.0)
-        status = Path(status_file).read_text().strip()
-        if status != "0":
-            pytest.fail(f"the AddressSanitizer build failed with status {status}; "
-                        f"see {BUILD_DIR / 'update-test-asan.log'}")
-    return ASAN_UPDATE_TEST_EXECUTABLE
 RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist"
 NEXT_RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist-next"
 UPDATE_SERVER_PORT = 47621

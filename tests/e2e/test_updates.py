@@ -21,9 +21,8 @@ import pytest
 
 from demo_server import Response
 from dialogs import ACCESSIBLE_ENV, answer, wait_for_dialog, wait_for_no_dialog
-from harness import (DEMO_TITLE, FIXED_PORTS, LOOPBACK_EXECUTABLE, RELEASE_DIST, UPDATE_TEST_BUILD_DIR,
-                     UPDATE_TEST_EXECUTABLE, REPO, asan_update_test_executable, bus_name_has_owner, run_tool,
-                     wait_until)
+from harness import (ASAN_UPDATE_TEST_EXECUTABLE, DEMO_TITLE, FIXED_PORTS, LOOPBACK_EXECUTABLE, RELEASE_DIST,
+                     UPDATE_TEST_BUILD_DIR, UPDATE_TEST_EXECUTABLE, REPO, bus_name_has_owner, run_tool, wait_until)
 from installs import Install
 from scripted_pages import ScriptedPages, invoke
 from update_server import Package, folder_digest, paced, trickle
@@ -517,7 +516,7 @@ def test_quitting_while_an_update_server_trickles_ends_the_program_cleanly(
     folder = tmp_path / "opt" / "kestrow-desktop"
     (folder / "bin").mkdir(parents=True)
     (folder / "kestrow-desktop.contents").write_text("bin\n")
-    executable = shutil.copy2(asan_update_test_executable(), folder / "bin" / "kestrow-desktop")
+    executable = shutil.copy2(ASAN_UPDATE_TEST_EXECUTABLE, folder / "bin" / "kestrow-desktop")
     if during == "the check":
         manifest = b'{"version": "9.9.9"' + b" " * 45
         update_server.http.route("/latest.json", lambda _request: Response(
