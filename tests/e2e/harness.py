@@ -529,6 +529,19 @@ class Program:
     def stderr_text(self) -> str:
         return self.stderr_path.read_text(encoding="utf-8", errors="replace")
 
+    # When a restart replaces the program, a page process of the replaced one
+    # may still fail its pending load as it goes, and the engine then logs
+    # this block on the standard error it inherited. It is the engine's, not
+    # the program's.
+    ENGINE_TEARDOWN_REPORT = re.compile(
+        r"ERROR: WebKit encountered an internal error\. This is a WebKit bug\.\n"
+        r"[^\n]*WebLoaderStrategy::internallyFailedLoadTimerFired\(\)\n")
+
+    def stderr_after_restart(self) -> str:
+        """Standard error, without the engine's report of a page process of
+        the replaced program failing its load as it ends."""
+        return self.ENGINE_TEARDOWN_REPORT.sub("", self.stderr_text())
+
     def stdout_text(self) -> str:
         return self.stdout_path.read_text(encoding="utf-8", errors="replace")
 

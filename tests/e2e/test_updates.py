@@ -198,7 +198,7 @@ def test_install_and_restart_replaces_the_installed_copy_and_starts_it(
     assert folder_digest(installed.folder) == folder_digest(new_folder)
     assert installed.leftovers() == []
     others.assert_intact()
-    assert program.stderr_text() == ""
+    assert program.stderr_after_restart() == ""
 
 
 def install_is_refused_where_it_is(program, update_server) -> None:
