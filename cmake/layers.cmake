@@ -30,48 +30,51 @@ if(KESTROW_OBJECTS_FROM)
   endif()
 endif()
 
-# kestrow_layer(<name> [OBJECT] SOURCES <file>... [USES <layer>...] [LIBRARIES <target>...])
-# makes the static library kestrow_<name> (an object library with OBJECT).
+# kestrow_layer(<name> [OBJECT] SOURCES <file>... [USES <layer>...] [LIBRARIES <target>...]
+#               [DEFINITIONS <definition>...])
+# makes the static library kestrow_<name> (an object library with OBJECT);
+# DEFINITIONS hold for the layer and every layer and program built on it.
 function(kestrow_layer name)
-  cmake_parse_arguments(LAYER "OBJECT" "" "SOURCES;USES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(LAYER "OBJECT" "" "SOURCES;USES;LIBRARIES;DEFINITIONS" ${ARGN})
   set(view ${PROJECT_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${view} ${PROJECT_BINARY_DIR}/generated/${name}/${name})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${name} ${view}/${name} SYMBOLIC)
   list(TRANSFORM LAYER_USES PREPEND kestrow_)
   if(KESTROW_OBJECTS_FROM)
-    kestrow_linked_layer(${name} "${LAYER_OBJECT}" "${LAYER_SOURCES}")
+    kestrow_linked_layer(${name} "${LAYER_OBJECT}")
     target_include_directories(kestrow_${name} INTERFACE ${view} ${PROJECT_BINARY_DIR}/generated/${name})
     target_link_libraries(kestrow_${name} INTERFACE ${LAYER_USES} ${LAYER_LIBRARIES})
+    target_compile_definitions(kestrow_${name} INTERFACE ${LAYER_DEFINITIONS})
     return()
   endif()
   if(LAYER_OBJECT)
     add_library(kestrow_${name} OBJECT ${LAYER_SOURCES})
+    # Where its objects are, for a build that links them (they are named
+    # after the sources, or after batches of them in a unity build).
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layers/${name}.objects
+         CONTENT "$<JOIN:$<TARGET_OBJECTS:kestrow_${name}>,\n>\n")
   else()
     add_library(kestrow_${name} STATIC ${LAYER_SOURCES})
   endif()
   target_include_directories(kestrow_${name} PUBLIC ${view} ${PROJECT_BINARY_DIR}/generated/${name})
   target_link_libraries(kestrow_${name} PUBLIC ${LAYER_USES} ${LAYER_LIBRARIES}
                         PRIVATE kestrow_warnings)
+  target_compile_definitions(kestrow_${name} PUBLIC ${LAYER_DEFINITIONS})
 endfunction()
 
-# The layer made of the objects KESTROW_OBJECTS_FROM compiled from its
-# sources, where that build's Ninja files put them. A static layer is archived
-# again from them; an object layer hands them to the programs that link it, as
-# the object library does.
-function(kestrow_linked_layer name object sources)
-  file(RELATIVE_PATH folder ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-  set(objects)
-  foreach(source IN LISTS sources)
-    if(source MATCHES "\\.cpp$")
-      list(APPEND objects ${KESTROW_OBJECTS_FROM}/${folder}/CMakeFiles/kestrow_${name}.dir/${source}.o)
-    endif()
-  endforeach()
+# The layer KESTROW_OBJECTS_FROM compiled: its static library, or for an
+# object layer, the objects that build listed, handed to the programs that
+# link it as the object library does.
+function(kestrow_linked_layer name object)
   if(object)
+    file(STRINGS ${KESTROW_OBJECTS_FROM}/layers/${name}.objects objects)
     add_library(kestrow_${name} INTERFACE)
     target_sources(kestrow_${name} INTERFACE ${objects})
   else()
-    add_library(kestrow_${name} STATIC ${objects})
-    set_target_properties(kestrow_${name} PROPERTIES LINKER_LANGUAGE CXX)
+    file(RELATIVE_PATH folder ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    add_library(kestrow_${name} STATIC IMPORTED GLOBAL)
+    set_target_properties(kestrow_${name} PROPERTIES
+      IMPORTED_LOCATION ${KESTROW_OBJECTS_FROM}/${folder}/libkestrow_${name}.a)
   endif()
 endfunction()
 

@@ -4,21 +4,25 @@
 
 #include <vector>
 
+#include "navigation_actions.h"
+
 namespace kestrow {
 namespace {
+
+using namespace navigation_actions;
 
 url::Origin origin_of(std::string_view address) {
   return url::parse(address)->origin();
 }
 
-struct Case {
+struct AddressCase {
   std::string_view address;
   NavigationAction action;
   std::string_view opened_or_line;  // the address to open, or the diagnostic line
 };
 
-void expect_decisions(const std::vector<url::Origin>& app_origins, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void expect_decisions(const std::vector<url::Origin>& app_origins, const std::vector<AddressCase>& cases) {
+  for (const AddressCase& c : cases) {
     const NavigationDecision decision = decide_navigation(c.address, app_origins);
     EXPECT_EQ(decision.action, c.action) << c.address;
     switch (c.action) {
@@ -37,10 +41,6 @@ void expect_decisions(const std::vector<url::Origin>& app_origins, const std::ve
     }
   }
 }
-
-constexpr auto load = NavigationAction::load;
-constexpr auto open = NavigationAction::open_externally;
-constexpr auto refuse = NavigationAction::refuse;
 
 TEST(DecideNavigation, FollowsTheSchemeTableWithTheServersOriginListed) {
   expect_decisions(

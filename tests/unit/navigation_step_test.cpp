@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "navigation_actions.h"
 #include "web/navigation_policy.h"
 
 namespace kestrow {
 namespace {
 
-constexpr auto load = NavigationAction::load;
-constexpr auto open = NavigationAction::open_externally;
-constexpr auto refuse = NavigationAction::refuse;
+using namespace navigation_actions;
+
 constexpr auto followed = NavigationStage::followed_link;
 constexpr auto other = NavigationStage::other_navigation;
 constexpr auto response = NavigationStage::main_frame_response;

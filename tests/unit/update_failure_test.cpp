@@ -53,7 +53,7 @@ TEST(UpdateFailureText, NamesTheStatusWithItsReason) {
             "making a folder beside /opt/kestrow: Read-only file system");
 }
 
-const UpdateTexts texts{"1.0.10", "kestrow.com"};
+const UpdateTexts dialog_texts{"1.0.10", "kestrow.com"};
 
 TEST(UpdateDialogs, AreWordForWord) {
   struct Case {
@@ -84,38 +84,38 @@ TEST(UpdateDialogs, AreWordForWord) {
        "Couldn't check for updates",
        "kestrow couldn't check for updates. Try again later.",
        {"OK"}},
-      {up_to_date_dialog(texts),
+      {up_to_date_dialog(dialog_texts),
        DialogKind::information,
        "You're up to date",
        "You have the latest version of kestrow (1.0.10).",
        {"OK"}},
-      {offer_dialog("1.0.11", texts),
+      {offer_dialog("1.0.11", dialog_texts),
        DialogKind::information,
        "Update kestrow",
        "kestrow 1.0.11 is available (you have 1.0.10).",
        {"Install and Restart", "Later"}},
-      {install_failed_dialog("1.0.11", FailureClass::network, texts),
+      {install_failed_dialog("1.0.11", FailureClass::network, dialog_texts),
        DialogKind::warning,
        "The update didn't install",
        "kestrow 1.0.11 didn't download. Check your internet connection and try again.",
        {"OK"}},
-      {install_failed_dialog("1.0.11", FailureClass::location, texts),
+      {install_failed_dialog("1.0.11", FailureClass::location, dialog_texts),
        DialogKind::warning,
        "The update didn't install",
        "kestrow can't update itself where it is. Install kestrow in your home folder, open it "
        "from there, and try again.",
        {"OK"}},
-      {install_failed_dialog("1.0.11", FailureClass::other, texts),
+      {install_failed_dialog("1.0.11", FailureClass::other, dialog_texts),
        DialogKind::warning,
        "The update didn't install",
        "kestrow 1.0.11 didn't install. Try again later, or download it from kestrow.com.",
        {"OK"}},
-      {no_self_update_dialog(texts),
+      {no_self_update_dialog(dialog_texts),
        DialogKind::information,
        "kestrow doesn't update itself",
        "This build of kestrow (1.0.10) can't install updates. Newer versions are at kestrow.com.",
        {"OK"}},
-      {package_manager_dialog(texts),
+      {package_manager_dialog(dialog_texts),
        DialogKind::information,
        "Updates come from your package manager",
        "kestrow (1.0.10) was installed by your system's package manager, which installs its "
