@@ -33,7 +33,10 @@ void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhas
         state.main_load_started = true;
       break;
     case host::LoadPhase::finished:
-      window.evaluate_script(fullscreen_attribute_script(state.main_fullscreen));
+      // A new document starts without the attribute. Any script run in the
+      // page makes the engine start a JavaScript engine of this process's
+      // own for its result, some megabytes, so none runs without a reason.
+      if (state.main_fullscreen) window.evaluate_script(fullscreen_attribute_script(true));
       start_automatic_update_checks(desktop);
       break;
   }
