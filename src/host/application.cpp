@@ -37,20 +37,6 @@ void on_activate(ApplicationPrivate& self, std::vector<std::string> uris) {
   }
 }
 
-// Without accelerated compositing nothing in this process draws with GL, yet
-// GTK looks for the display's GL visuals as it opens it, which loads the GL
-// driver: megabytes, and time before the first window. GTK reads GDK_GL only
-// then, so it is set for that moment and taken away again, before any
-// thread starts, so that nothing the program starts inherits it. A GDK_GL of
-// the user's own stays as it is.
-bool open_display(bool accelerated) {
-  const bool gl_off_for_start = !accelerated && !g_getenv("GDK_GL");
-  if (gl_off_for_start) g_setenv("GDK_GL", "disable", TRUE);
-  const bool opened = gtk_init_check(nullptr, nullptr);
-  if (gl_off_for_start) g_unsetenv("GDK_GL");
-  return opened;
-}
-
 }  // namespace
 
 Application::Application(std::unique_ptr<ApplicationPrivate> self) : self_(std::move(self)) {
@@ -60,20 +46,18 @@ Application::Application(std::unique_ptr<ApplicationPrivate> self) : self_(std::
 Application::~Application() = default;
 
 tl::expected<std::unique_ptr<Application>, std::string> Application::build(
-    std::string application_id, ApplicationHooks hooks, Compositing compositing) {
+    std::string application_id, ApplicationHooks hooks) {
   // The desktop knows the program's windows by this class (the launcher
   // entry's StartupWMClass), however its file is named.
   g_set_prgname(std::string(configuration::package_name).c_str());
   std::optional<std::string> launch_token = take_launch_activation_token();
-  const bool accelerated = compositing == Compositing::engine_default;
-  if (!open_display(accelerated)) return tl::unexpected(std::string("cannot open display"));
+  if (!gtk_init_check(nullptr, nullptr)) return tl::unexpected(std::string("cannot open display"));
 
   auto parts = std::make_unique<ApplicationPrivate>();
   parts->application_id = std::move(application_id);
   parts->executable = running_executable();
   parts->hooks = std::move(hooks);
   parts->activation_tokens.of_launch = std::move(launch_token);
-  parts->accelerated = accelerated;
   std::unique_ptr<Application> app(new Application(std::move(parts)));
   ApplicationPrivate& self = *app->self_;
   self.gtk_application = make_gtk_application(self.application_id, G_APPLICATION_HANDLES_OPEN,

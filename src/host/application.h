@@ -16,7 +16,6 @@
 #include "host/command_bridge.h"
 #include "host/signal_connection.h"
 #include "host/web_window.h"
-#include "window/compositing.h"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -44,12 +43,9 @@ struct ApplicationHooks {
 
 class Application {
  public:
-  // Fails when there is no display to open windows on. Without acceleration,
-  // web views draw without the engine's accelerated compositing, and nothing
-  // in this process draws with GL.
+  // Fails when there is no display to open windows on.
   static tl::expected<std::unique_ptr<Application>, std::string> build(std::string application_id,
-                                                                       ApplicationHooks hooks,
-                                                                       Compositing compositing);
+                                                                       ApplicationHooks hooks);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -68,6 +64,10 @@ class Application {
   // Where window state and web data live; called once by setup, before the
   // first window is built.
   void use_data_directory(const std::filesystem::path& data_directory);
+
+  // Called by setup before the first window: web views then draw without the
+  // engine's accelerated compositing.
+  void draw_without_acceleration();
 
   // Builds a window; with an opener, its web view is the opener's related
   // view (same web process, same settings), so the page keeps its opener.

@@ -90,6 +90,10 @@ void Application::use_data_directory(const std::filesystem::path& data_directory
   make_web_context(*self_, data_directory);
 }
 
+void Application::draw_without_acceleration() {
+  self_->accelerated = false;
+}
+
 WebKitWebContext* Application::web_context() const {
   return self_->web_context.get();
 }

@@ -119,8 +119,10 @@ void bring_main_forward(Desktop& desktop, const std::optional<std::string>& acti
 
 void send_to_main_page(Desktop& desktop, std::string_view payload,
                        const std::optional<std::string>& activation_token) {
-  bring_main_forward(desktop, activation_token);
+  // The page first: bringing the window forward waits on a round trip to the
+  // display server, and the page can handle the command meanwhile.
   if (host::WebWindow* main = main_window(desktop)) main->deliver_event(main_page_event, payload);
+  bring_main_forward(desktop, activation_token);
 }
 
 }  // namespace kestrow

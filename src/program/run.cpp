@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "config/configuration.h"
-#include "host/environment.h"
 #include "program/commands.h"
 #include "program/deep_links.h"
 #include "program/desktop.h"
@@ -44,11 +43,7 @@ int run(int argc, char** argv) {
             handle_command(desktop, std::move(request), window, std::move(respond));
           },
   };
-  CompositingFacts compositing{host::has_gpu_render_node(),
-                               host::environment_value("WEBKIT_FORCE_COMPOSITING_MODE"),
-                               host::environment_value("WEBKIT_DISABLE_COMPOSITING_MODE")};
-  auto app = host::Application::build(std::string(configuration::application_id), std::move(hooks),
-                                      choose_compositing(compositing));
+  auto app = host::Application::build(std::string(configuration::application_id), std::move(hooks));
   if (!app) {
     std::fprintf(stderr, "kestrow: couldn't start: %s\n", app.error().c_str());
     return 1;

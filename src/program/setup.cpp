@@ -17,6 +17,7 @@
 #include "server/server_address.h"
 #include "server/settings_file.h"
 #include "web/deep_link.h"
+#include "window/compositing.h"
 
 namespace kestrow {
 
@@ -26,6 +27,11 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   if (!data_directory) return tl::unexpected(data_directory.error());
   desktop.data_directory = *data_directory;
   desktop.app->use_data_directory(*data_directory);
+  CompositingFacts compositing{host::has_gpu_render_node(),
+                               host::environment_value("WEBKIT_FORCE_COMPOSITING_MODE"),
+                               host::environment_value("WEBKIT_DISABLE_COMPOSITING_MODE")};
+  if (choose_compositing(compositing) == Compositing::without_acceleration)
+    desktop.app->draw_without_acceleration();
   // No page runs outside the sandbox (its runtime folder was seen to at the
   // start of the run).
   host::sandbox_page_processes(*desktop.app);
