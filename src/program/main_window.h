@@ -31,8 +31,8 @@ host::WebWindow* main_window(Desktop& desktop);
 void bring_main_forward(Desktop& desktop,
                         const std::optional<std::string>& activation_token = std::nullopt);
 
-// Brings the main window forward and hands its page `payload` (one of
-// main_page_command.h's) as the main-page event.
+// Hands the main window's page `payload` (one of main_page_command.h's) as
+// the main-page event, then brings the window forward.
 void send_to_main_page(Desktop& desktop, std::string_view payload,
                        const std::optional<std::string>& activation_token = std::nullopt);
 
