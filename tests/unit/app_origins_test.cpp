@@ -4,14 +4,12 @@
 
 #include <vector>
 
+#include "parsed_url.h"
+
 namespace kestrow {
 namespace {
 
-url::Url parsed(std::string_view address) {
-  std::optional<url::Url> result = url::parse(address);
-  EXPECT_TRUE(result) << address;
-  return result.value_or(url::Url{});
-}
+using test::parsed;
 
 std::vector<std::string> serialised(const std::vector<url::Origin>& origins) {
   std::vector<std::string> texts;

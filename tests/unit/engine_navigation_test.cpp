@@ -12,7 +12,7 @@ constexpr auto form = NavigationKind::form_submitted;
 constexpr auto form_again = NavigationKind::form_resubmitted;
 constexpr auto back_forward = NavigationKind::back_forward;
 constexpr auto reload = NavigationKind::reload;
-constexpr auto other = NavigationKind::other;
+constexpr auto other_kind = NavigationKind::other;
 
 TEST(OpensNewWindow, OnlyALinkClickedWithCtrlShiftOrTheMiddleButton) {
   struct Case {
@@ -34,7 +34,7 @@ TEST(OpensNewWindow, OnlyALinkClickedWithCtrlShiftOrTheMiddleButton) {
       {{.kind = form_again, .shift = true}, false},
       {{.kind = back_forward, .middle_button = true}, false},
       {{.kind = reload, .control = true}, false},
-      {{.kind = other, .middle_button = true, .control = true, .shift = true}, false},
+      {{.kind = other_kind, .middle_button = true, .control = true, .shift = true}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.navigation.kind));
@@ -61,9 +61,9 @@ TEST(NavigationStage, LinksAndFormsAreFollowedUnlessRedirected) {
       {{.kind = form, .redirect = true}, later},
       {{.kind = back_forward}, later},
       {{.kind = reload}, later},
-      {{.kind = other}, later},
+      {{.kind = other_kind}, later},
       // Keys held change nothing of the stage.
-      {{.kind = other, .control = true}, later},
+      {{.kind = other_kind, .control = true}, later},
       {{.kind = link, .middle_button = true}, followed},
   };
   for (const Case& c : cases) {

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "parsed_url.h"
+
 namespace kestrow {
 namespace {
 
-url::Url parsed(std::string_view address) {
-  std::optional<url::Url> result = url::parse(address);
-  EXPECT_TRUE(result) << address;
-  return result.value_or(url::Url{});
-}
+using test::parsed;
 
 TEST(DecideNewWindow, RoutesOrdinaryPagesInAppAndGivesWindowRoutesAViewer) {
   const url::Url server = parsed("https://app.example.com/");

@@ -9,16 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "parsed_url.h"
 #include "url/url.h"
 
 namespace kestrow::url {
 namespace {
 
-Url parsed(std::string_view input) {
-  std::optional<Url> url = parse(input);
-  EXPECT_TRUE(url) << input;
-  return url.value_or(Url{});
-}
+using test::parsed;
 
 struct OriginCase {
   std::string_view input;

@@ -8,7 +8,7 @@
 namespace kestrow {
 namespace {
 
-Version parsed(std::string_view text) {
+Version parsed_version(std::string_view text) {
   auto version = parse_version(text);
   EXPECT_TRUE(version) << text;
   return version.value_or(Version{});
@@ -40,7 +40,7 @@ TEST(VersionOrder, FollowsSemanticVersioningPrecedence) {
   };
   for (std::size_t low = 0; low < ascending.size(); ++low) {
     for (std::size_t high = 0; high < ascending.size(); ++high) {
-      const auto order = compare_versions(parsed(ascending[low]), parsed(ascending[high]));
+      const auto order = compare_versions(parsed_version(ascending[low]), parsed_version(ascending[high]));
       EXPECT_EQ(order, low <=> high) << ascending[low] << " against " << ascending[high];
     }
   }
@@ -66,11 +66,11 @@ TEST(VersionOrder, IgnoresBuildMetadataAndComparesNumbersAsNumbers) {
       {"1.0.0-alpha-2", "1.0.0-alpha-10", std::strong_ordering::greater},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(compare_versions(parsed(c.a), parsed(c.b)), c.order) << c.a << " against " << c.b;
+    EXPECT_EQ(compare_versions(parsed_version(c.a), parsed_version(c.b)), c.order) << c.a << " against " << c.b;
 }
 
 TEST(ParseVersion, ReadsTheParts) {
-  const Version version = parsed("12.3.45-rc.1.x-y+exp.sha.5114f85");
+  const Version version = parsed_version("12.3.45-rc.1.x-y+exp.sha.5114f85");
   EXPECT_EQ(version.major, 12u);
   EXPECT_EQ(version.minor, 3u);
   EXPECT_EQ(version.patch, 45u);
