@@ -9,11 +9,13 @@ session of its own: a home and a session bus it starts for itself
 manager, `bare_display`, for the tests that ask for it), and an accessibility
 bus. Per test: a fresh home (`home`), a demo server (`demo`, more with
 `demo_servers()`), and `launch`, which starts build/kestrow-desktop pointed at
-`demo` and ends everything it started when the test is over. Tests that reach
-the update server's fixed port carry `FIXED_PORTS`, which keeps them in one
-worker; they are handed out first, since together they take longest. A
-failing test leaves a screenshot of the screen in
-$KESTROW_BUILD_DIR/e2e-failures/.
+`demo` and ends everything it started when the test is over.
+
+Tests that reach the update server's fixed port carry `FIXED_PORTS` (or use
+its fixtures). Run as root, each worker has a network of its own, with only
+loopback, and they run in any worker; otherwise they run one after the other
+in one worker. They are handed out first, since they take longest. A failing
+test leaves a screenshot of the screen in $KESTROW_BUILD_DIR/e2e-failures/.
 """
 
 from __future__ import annotations
@@ -36,6 +38,7 @@ from harness import (
     PrivateSession,
     UserHome,
     bus_name_has_owner,
+    enter_own_network,
 )
 
 sys.path.insert(0, str(REPO / "demo"))
@@ -54,18 +57,28 @@ FAILURE_DIR = BUILD_DIR / "e2e-failures"
 # The display of the running session, for the failure hook.
 _display: Display | None = None
 _session: PrivateSession | None = None
+# Whether this process has a network of its own.
+_own_network = False
 # Fixtures whose tests reach the update server's fixed port.
 _FIXED_PORT_FIXTURES = {"update_server", "packages", "installed"}
+# Without a network of its own per worker, the tests of the fixed ports share one.
+_ONE_WORKER = pytest.mark.xdist_group("fixed-loopback-ports")
 
 
 def pytest_configure(config: pytest.Config) -> None:
     """Gives this test process its own home and session bus before anything
     reads the environment. The controller of parallel workers runs no test
     and needs none."""
-    global _session
+    global _session, _own_network
+    config.addinivalue_line("markers", "fixed_ports: the test serves or asks the update server's fixed port")
     worker = getattr(config, "workerinput", {}).get("workerid")
     if worker is None and config.getoption("numprocesses", None):
         return
+    if worker is not None:
+        _own_network = enter_own_network()
+    if _own_network:
+        first = 100 + 10 * int(worker.removeprefix("gw"))
+        Display.numbers = range(first, first + 10)
     _session = PrivateSession(worker or "main")
 
 
@@ -78,13 +91,19 @@ def pytest_unconfigure(config: pytest.Config) -> None:
 
 @pytest.hookimpl(tryfirst=True)
 def pytest_collection_modifyitems(items: list[pytest.Item]) -> None:
-    for item in items:
-        if _FIXED_PORT_FIXTURES & set(getattr(item, "fixturenames", ())):
-            item.add_marker(FIXED_PORTS)
-    # The one worker that runs them one after the other starts on them at
-    # once, so that the others share out the rest meanwhile (every worker
+    def uses_fixed_ports(item: pytest.Item) -> bool:
+        return (item.get_closest_marker(FIXED_PORTS.name) is not None
+                or bool(_FIXED_PORT_FIXTURES & set(getattr(item, "fixturenames", ()))))
+
+    fixed = {item.nodeid for item in items if uses_fixed_ports(item)}
+    if not _own_network:
+        for item in items:
+            if item.nodeid in fixed:
+                item.add_marker(_ONE_WORKER)
+    # Handed out first, the long ones don't end up last in a worker, and the
+    # one worker that may run them all starts on them at once (every worker
     # sorts alike, so their collections stay the same).
-    items.sort(key=lambda item: item.get_closest_marker("xdist_group") is None)
+    items.sort(key=lambda item: item.nodeid not in fixed)
 
 
 @pytest.fixture(scope="session")

@@ -9,11 +9,15 @@ time.
 from __future__ import annotations
 
 import contextlib
+import ctypes
+import fcntl
 import json
 import os
 import re
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -45,13 +49,13 @@ ASAN_UPDATE_TEST_EXECUTABLE = BUILD_DIR / "update-test-asan" / "kestrow-desktop"
 RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist"
 NEXT_RELEASE_DIST = UPDATE_TEST_BUILD_DIR / "dist-next"
 UPDATE_SERVER_PORT = 47621
-# The update server's port is the same for every test: the tests that serve
-# it, or start a program that asks it, run one at a time, all in one worker,
-# when the suite runs in parallel (pytest-xdist's --dist loadgroup). Nothing
-# ever listens on the loopback build's default server port (its tests see it
-# unanswered), and that build, having no update key, asks no update server:
-# its tests run in any worker.
-FIXED_PORTS = pytest.mark.xdist_group("fixed-loopback-ports")
+# The tests that serve the update server's fixed port, or start a program that
+# asks it, carry this mark. Run in parallel, each worker has a loopback of its
+# own when it can (`enter_own_network`); where it can't, the marked tests run
+# one after the other in one worker. Nothing ever listens on the loopback
+# build's default server port (its tests see it unanswered), and that build,
+# having no update key, asks no update server: its tests need no mark.
+FIXED_PORTS = pytest.mark.fixed_ports
 APP_ID = "com.kestrow.desktop"
 APP_OBJECT_PATH = "/" + APP_ID.replace(".", "/")
 WINDOW_CLASS = "kestrow-desktop"
@@ -186,6 +190,22 @@ class PrivateSession:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def enter_own_network() -> bool:
+    """Moves this process, and all it starts from now on, into a network of
+    its own with only a loopback interface, so that parallel workers can each
+    serve the same fixed ports. Needs root; answers whether it did."""
+    if os.geteuid() != 0:
+        return False
+    clone_newnet, siocsifflags, iff_up = 0x40000000, 0x8914, 0x1
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(clone_newnet) != 0:
+        return False
+    # A new network's loopback interface starts down.
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as handle:
+        fcntl.ioctl(handle, siocsifflags, struct.pack("16sH22x", b"lo", iff_up))
+    return True
+
+
 def session_bus_address() -> str | None:
     return os.environ.get("DBUS_SESSION_BUS_ADDRESS") or None
 
@@ -218,6 +238,13 @@ class Display:
     with `window_manager=False`, with nothing but the program placing them:
     for what a window manager would mend by itself and so hide."""
 
+    # The display numbers to take, or None to let Xvfb choose the lowest free
+    # one. Its choice goes by the abstract sockets of the process's network
+    # only; in a network of its own it would take a number a server outside
+    # holds and replace that server's socket file. Asked for a number, Xvfb
+    # checks the number's lock file, which every network shares.
+    numbers: range | None = None
+
     def __init__(self, workdir: Path, size: tuple[int, int] = (1920, 1080), window_manager: bool = True) -> None:
         self.workdir = workdir
         workdir.mkdir(parents=True, exist_ok=True)
@@ -228,9 +255,18 @@ class Display:
         self._openbox = self._start_openbox() if window_manager else None
 
     def _start_xvfb(self) -> subprocess.Popen:
+        if self.numbers is None:
+            return self._try_xvfb([])
+        for number in self.numbers:
+            if not Path(f"/tmp/.X{number}-lock").exists():
+                with contextlib.suppress(RuntimeError):
+                    return self._try_xvfb([f":{number}"])
+        raise RuntimeError(f"no display of {self.numbers} was free; see {self.workdir / 'xvfb.log'}")
+
+    def _try_xvfb(self, display: list[str]) -> subprocess.Popen:
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
+            ["Xvfb", *display, "-displayfd", str(write_end), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(self.workdir / "xvfb.log", "wb"), start_new_session=True,
@@ -241,6 +277,7 @@ class Display:
             while not number.endswith(b"\n"):
                 chunk = reader.read(1)
                 if not chunk:
+                    xvfb.wait()
                     raise RuntimeError(f"Xvfb gave no display number; see {self.workdir / 'xvfb.log'}")
                 number += chunk
         self.name = ":" + number.decode().strip()
@@ -362,14 +399,20 @@ class Display:
         `modifier` (e.g. "ctrl") down when one is given."""
         self.activate(window)
         area = self.geometry(window)
+        self.click_at(area.x + x, area.y + y, button, modifier=modifier)
+
+    def click_at(self, x: int, y: int, button: int = 1, repeat: int = 1, modifier: str | None = None) -> None:
+        """Clicks at a point of the screen (`repeat` times, for a double
+        click), holding `modifier` down when one is given."""
         # `mousemove --sync` waits for the pointer to move, and when it is
         # already there, waits 15 seconds for nothing.
-        if self.pointer() != (area.x + x, area.y + y):
-            self.run("xdotool", "mousemove", "--sync", str(area.x + x), str(area.y + y))
+        if self.pointer() != (x, y):
+            self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        clicks = ["click", "--repeat", str(repeat), "--delay", "80", str(button)]
         if modifier:
-            self.run("xdotool", "keydown", modifier, "click", str(button), "keyup", modifier)
+            self.run("xdotool", "keydown", modifier, *clicks, "keyup", modifier)
         else:
-            self.run("xdotool", "click", str(button))
+            self.run("xdotool", *clicks)
 
     def pointer(self) -> tuple[int, int]:
         """Where the pointer is on the screen."""
@@ -529,10 +572,10 @@ class Program:
     def stderr_text(self) -> str:
         return self.stderr_path.read_text(encoding="utf-8", errors="replace")
 
-    # When a restart replaces the program, a page process of the replaced one
-    # may still fail its pending load as it goes, and the engine then logs
-    # this block on the standard error it inherited. It is the engine's, not
-    # the program's.
+    # When the program ends, or a restart replaces it, a page process of its
+    # may still fail a pending load as it goes, and the engine then logs this
+    # block on the standard error it inherited. It is the engine's, not the
+    # program's.
     ENGINE_TEARDOWN_REPORT = re.compile(
         r"ERROR: WebKit encountered an internal error\. This is a WebKit bug\.\n"
         r"[^\n]*WebLoaderStrategy::internallyFailedLoadTimerFired\(\)\n")

@@ -20,7 +20,12 @@ _UPDATE_CHECK_LINE = re.compile(r"^kestrow: update check: ")
 
 def program_stderr(program) -> str:
     """The program's standard error without the engine processes' lines and
-    without the failed start-up update check's line."""
-    lines = program.stderr_text().splitlines(keepends=True)
+    without the failed start-up update check's line; once the program has
+    ended, also without the engine's report of a page process that failed a
+    pending load as the program went (`ENGINE_TEARDOWN_REPORT`)."""
+    text = program.stderr_text()
+    if not program.running():
+        text = program.ENGINE_TEARDOWN_REPORT.sub("", text)
+    lines = text.splitlines(keepends=True)
     return "".join(line for line in lines
                    if line.strip() and not _ENGINE_LINE.match(line) and not _UPDATE_CHECK_LINE.match(line))

@@ -91,7 +91,7 @@ def type_into(display, field, text: str, replace: bool = False) -> None:
     """Clicks into the field and types `text` (in place of what it holds,
     when `replace`), as a user does."""
     x, y, width, height = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+    display.click_at(x + width // 2, y + height // 2)
     if replace:
         display.key("ctrl+a")
     display.type(text)
@@ -103,9 +103,8 @@ def open_context_menu(display, program, point: tuple[int, int], select_word: boo
     """Right-clicks at `point` (after a double click, which selects the word
     there, when `select_word`) and reads the context menu that opens."""
     if select_word:
-        display.run("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]),
-                    "click", "--repeat", "2", "--delay", "80", "1")
-    display.run("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]), "click", "3")
+        display.click_at(*point, repeat=2)
+    display.click_at(*point, button=3)
 
     def read() -> list[MenuItem] | None:
         application = _application(program)
