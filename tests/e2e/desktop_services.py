@@ -20,7 +20,7 @@ import pytest
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from harness import APP_ID, UserHome, bus_name_has_owner, wait_until  # noqa: E402
+from harness import APP_ID, UserHome, bus_name_has_owner, session_call, wait_until  # noqa: E402
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
@@ -29,17 +29,7 @@ LAUNCHER_ENTRY = "com.canonical.Unity.LauncherEntry"
 APP_URI = f"application://{APP_ID}.desktop"
 
 
-def _session_bus() -> Gio.DBusConnection:
-    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
-
-
-def _call(destination: str, path: str, interface: str, method: str, parameters: GLib.Variant | None,
-          reply_type: str | None = None) -> object:
-    reply = _session_bus().call_sync(
-        destination, path, interface, method, parameters,
-        GLib.VariantType(reply_type) if reply_type else None, Gio.DBusCallFlags.NONE, 15000, None,
-    )
-    return reply.unpack() if reply is not None else None
+_call = session_call
 
 
 def name_owner(name: str) -> str:

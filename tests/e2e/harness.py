@@ -26,7 +26,11 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, TypeVar
 
+import gi
 import pytest
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD_DIR = Path(os.environ.get("KESTROW_BUILD_DIR") or REPO / "build")
@@ -210,14 +214,20 @@ def session_bus_address() -> str | None:
     return os.environ.get("DBUS_SESSION_BUS_ADDRESS") or None
 
 
-def bus_name_has_owner(name: str = APP_ID) -> bool:
-    result = run_tool(
-        ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-         "--object-path", "/org/freedesktop/DBus",
-         "--method", "org.freedesktop.DBus.NameHasOwner", name],
-        dict(os.environ),
+def session_call(destination: str, path: str, interface: str, method: str, parameters: GLib.Variant | None,
+                 reply_type: str | None = None, timeout: float = 15.0) -> object:
+    """A method call on this process's session bus, on its one connection
+    (a `gdbus` process per call costs more than the call)."""
+    reply = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+        destination, path, interface, method, parameters,
+        GLib.VariantType(reply_type) if reply_type else None, Gio.DBusCallFlags.NONE, int(timeout * 1000), None,
     )
-    return result.stdout.strip() == "(true,)"
+    return reply.unpack() if reply is not None else None
+
+
+def bus_name_has_owner(name: str = APP_ID) -> bool:
+    return session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                        GLib.Variant("(s)", (name,)), "(b)")[0]
 
 
 # The X display and its window manager
@@ -694,14 +704,11 @@ class Program:
     def sync(self, timeout: float = 15.0) -> None:
         """A round trip through the running program's main loop: when it
         returns, everything the program was asked before has been handled."""
-        result = run_tool(
-            ["gdbus", "call", "--session", "--dest", APP_ID, "--object-path", APP_OBJECT_PATH,
-             "--method", "org.gtk.Actions.List"],
-            self.env, timeout=timeout, check=False,
-        )
-        if result.returncode != 0:
+        try:
+            session_call(APP_ID, APP_OBJECT_PATH, "org.gtk.Actions", "List", None, "(as)", timeout)
+        except GLib.Error as error:
             state = "runs" if self.running() else f"has exited with status {self.process.returncode}"
-            raise RuntimeError(f"{self.name} didn't answer on the session bus ({state}): {result.stderr.strip()}")
+            raise RuntimeError(f"{self.name} didn't answer on the session bus ({state}): {error.message}") from None
 
     def action(self, name: str, timeout: float = 15.0) -> None:
         """Activates one of the program's actions, as choosing its menu item does."""

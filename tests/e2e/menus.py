@@ -6,7 +6,7 @@ from __future__ import annotations
 
 from gi.repository import Gio, GLib
 
-from harness import APP_ID, APP_OBJECT_PATH
+from harness import APP_ID, APP_OBJECT_PATH, session_call
 
 MENU_BAR_PATH = APP_OBJECT_PATH + "/menus/menubar"
 # A separator, as an entry of a submenu read here.
@@ -14,9 +14,7 @@ SEPARATOR = "—"
 
 
 def _call(path: str, interface: str, method: str, args: GLib.Variant | None, reply: str) -> tuple:
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    return bus.call_sync(APP_ID, path, interface, method, args, GLib.VariantType(reply),
-                         Gio.DBusCallFlags.NONE, 15000, None).unpack()
+    return session_call(APP_ID, path, interface, method, args, reply)
 
 
 def menu_bar() -> list[tuple[str, list]]:
