@@ -85,7 +85,7 @@ void take_request(Bridge& bridge, WebKitURISchemeRequest* request, CommandRespon
 
 // Every request is answered exactly once: by the handler, by a refusal here,
 // or, when anything on the way fails, by the responder going away unanswered.
-void handle_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
+void answer_bridge_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
   guarded("a command failed", [&] {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     std::optional<std::string> origin = header(headers, "Origin");
@@ -127,7 +127,7 @@ void serve_command_bridge(WebKitWebContext* context, WindowFinder find_window,
                           CommandHandler handler) {
   auto bridge = std::make_unique<Bridge>(Bridge{std::move(find_window), std::move(handler)});
   webkit_web_context_register_uri_scheme(
-      context, std::string(configuration::bridge_scheme).c_str(), &handle_request, bridge.release(),
+      context, std::string(configuration::bridge_scheme).c_str(), &answer_bridge_request, bridge.release(),
       [](gpointer data) noexcept { std::unique_ptr<Bridge> owned(static_cast<Bridge*>(data)); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure, so https pages may call it; CORS-enabled, so each reply is

@@ -23,7 +23,7 @@ SchemeResponse page_response(int status, std::string content_type, std::string b
                                     {"Cache-Control", "no-store"}}};
 }
 
-void handle_request(WebKitURISchemeRequest* request, gpointer) noexcept {
+void serve_local_page(WebKitURISchemeRequest* request, gpointer) noexcept {
   // A page that cannot be served fails its load; it is never left waiting.
   auto fail = [request]() noexcept {
     GUniquePtr<GError> error(
@@ -43,7 +43,7 @@ void handle_request(WebKitURISchemeRequest* request, gpointer) noexcept {
 
 void serve_local_pages(WebKitWebContext* context) {
   const std::string scheme(configuration::local_scheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &handle_request, nullptr,
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &serve_local_page, nullptr,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());

@@ -11,7 +11,7 @@ namespace {
 using namespace navigation_actions;
 
 constexpr auto followed = NavigationStage::followed_link;
-constexpr auto other = NavigationStage::other_navigation;
+constexpr auto other_move = NavigationStage::other_navigation;
 constexpr auto response = NavigationStage::main_frame_response;
 constexpr auto failure = NavigationStage::main_frame_failure;
 constexpr auto person = Requester::person;
@@ -41,11 +41,11 @@ TEST(DecideNavigationStep, OnlyThePersonOrTheApplicationSendsAnAddressElsewhere)
       {"https://other.example.net/", followed, unknown, refuse, nobody_clicked},
       // A mail address the same, at whatever stage it is asked about.
       {"mailto:a@example.com?attach=/etc/passwd", followed, another_site, refuse, nobody_clicked},
-      {"mailto:a@example.com", other, unknown, refuse, nobody_clicked},
-      {"mailto:a@example.com", other, person, open, ""},
+      {"mailto:a@example.com", other_move, unknown, refuse, nobody_clicked},
+      {"mailto:a@example.com", other_move, person, open, ""},
       // A frame's own load of another site goes on: only its response in the
       // main frame shows the main frame moved.
-      {"https://other.example.net/", other, another_site, load, ""},
+      {"https://other.example.net/", other_move, another_site, load, ""},
       {"https://other.example.net/", response, application, open, ""},
       {"https://other.example.net/", response, person, open, ""},
       {"https://other.example.net/", response, another_site, refuse, nobody_clicked},
@@ -55,13 +55,13 @@ TEST(DecideNavigationStep, OnlyThePersonOrTheApplicationSendsAnAddressElsewhere)
       // The application's pages load, unless another site's frame moves the
       // main frame to one.
       {"https://app.example.com/next", followed, another_site, load, ""},
-      {"https://app.example.com/next", other, another_site, load, ""},
+      {"https://app.example.com/next", other_move, another_site, load, ""},
       {"https://app.example.com/next", response, another_site, refuse, moved_by_frame},
       {"https://app.example.com/next", response, unknown, load, ""},
       {"https://app.example.com/next", response, application, load, ""},
       // Refusals stay refusals, whoever asks.
       {"tel:+15551234567", followed, person, refuse, "kestrow: not opening a tel: link\n"},
-      {"about:blank", other, another_site, load, ""},
+      {"about:blank", other_move, another_site, load, ""},
   };
   for (const Case& c : cases) {
     const NavigationDecision decision =
