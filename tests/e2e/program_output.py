@@ -7,8 +7,10 @@ import re
 # The engine's helper processes share the program's standard error and now and
 # then write GLib warnings of their own there (a missing accessibility bus, a
 # critical inside the web process). Those lines are the engine's, not the
-# program's: GLib prefixes them with the process's name.
-_ENGINE_LINE = re.compile(r"^(\*\* )?\((WebKitWebProcess|WebKitNetworkProcess):\d+\): ")
+# program's: GLib prefixes them with the process's name, or with "process"
+# in the page sandbox before the engine has named it (the program names
+# itself first thing).
+_ENGINE_LINE = re.compile(r"^(\*\* )?\((WebKitWebProcess|WebKitNetworkProcess|process):\d+\): ")
 
 # The program checks for updates as it starts and writes one line when the
 # check fails. Tests other than the update tests never serve the update
