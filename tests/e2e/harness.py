@@ -703,7 +703,9 @@ class Program:
 
     def sync(self, timeout: float = 15.0) -> None:
         """A round trip through the running program's main loop: when it
-        returns, everything the program was asked before has been handled."""
+        returns, everything the program was asked before on the session bus
+        has been handled. Input through the display is not ordered with it:
+        wait for what a key or a click does instead."""
         try:
             session_call(APP_ID, APP_OBJECT_PATH, "org.gtk.Actions", "List", None, "(as)", timeout)
         except GLib.Error as error:

@@ -82,6 +82,20 @@ def zoom_saved(home) -> object:
     return json.loads(home.settings_file.read_text()).get("zoom", "absent")
 
 
+def press_for_zoom(display, home, keys: str, zoom: object) -> None:
+    """Presses `keys` and waits for the settings file to hold `zoom`. Keys
+    reach the program through the display, which a round trip on the bus
+    does not wait for."""
+    display.key(keys)
+    wait_until(lambda: zoom_saved(home) == zoom, 10, f"the zoom {zoom} in the settings file",
+               observe=lambda: zoom_saved(home))
+
+
+def wait_for_width(pages, path: str, width: float) -> None:
+    wait_until(lambda: pages.value(path, "return innerWidth;") == pytest.approx(width, abs=1), 10,
+               f"the page {path} {width:.0f} CSS pixels wide", observe=lambda: pages.value(path, "return innerWidth;"))
+
+
 def test_the_menu_bar_is_the_desktops_to_read_and_shows_in_the_main_window(launch, demo, display):
     program = launch()
     main = program.wait_for_window()
@@ -128,26 +142,17 @@ def test_keys_of_the_menu_reach_the_page_zoom_the_main_window_and_edit_fields(la
         app.demo.wait_for_report({"kind": "heard", "payload": payload})
     assert app.heard() == ["new-task", "settings", "find"]
 
-    # Zoom In seven times climbs the ladder to 3.0 and stays there; each
-    # step is saved.
-    steps = []
-    for _ in range(7):
-        display.key("ctrl+equal")
-        app.program.sync()
-        steps.append(zoom_saved(home))
-    assert steps == [1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0]
+    # Zoom In seven times climbs the ladder to 3.0, one step a press (a
+    # skipped step never shows), and stays there; each step is saved.
+    for zoom in [1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0]:
+        press_for_zoom(display, home, "ctrl+equal", zoom)
     display.key("ctrl+equal")
-    app.program.sync()
-    assert zoom_saved(home) == 3.0
-    assert app.pages.value("/", "return innerWidth;") == pytest.approx(width_at_1 / 3.0, abs=1)
-    display.key("ctrl+minus")
-    app.program.sync()
-    assert zoom_saved(home) == 2.5
+    wait_for_width(app.pages, "/", width_at_1 / 3.0)
+    # One step down from there is 2.5, so the press before it stayed at 3.0.
+    press_for_zoom(display, home, "ctrl+minus", 2.5)
     # Actual Size leaves no zoom in the settings file.
-    display.key("ctrl+0")
-    app.program.sync()
-    assert zoom_saved(home) == "absent"
-    assert app.pages.value("/", "return innerWidth;") == width_at_1
+    press_for_zoom(display, home, "ctrl+0", "absent")
+    wait_for_width(app.pages, "/", width_at_1)
 
     # Copy and paste between the page's own fields, with the menu's keys.
     app.pages.value("/", "document.getElementById('one').select(); return 1;")
@@ -216,12 +221,9 @@ def test_back_and_forward_act_on_a_focused_viewer_while_zoom_acts_on_the_main_wi
     display.key("ctrl+r")
     app.pages.wait_ready(second, count=loads + 1)
     viewer_width = app.pages.value(second, "return innerWidth;")
-    display.key("ctrl+equal")
-    app.program.sync()
-
-    assert zoom_saved(home) == 1.1
+    press_for_zoom(display, home, "ctrl+equal", 1.1)
+    wait_for_width(app.pages, "/", main_width / 1.1)
     assert app.pages.value(second, "return innerWidth;") == viewer_width
-    assert app.pages.value("/", "return innerWidth;") == pytest.approx(main_width / 1.1, abs=1)
     # The main window's page went nowhere.
     assert len(app.pages.loads("/")) == 1
 
