@@ -672,6 +672,11 @@ class Program:
 
     # The engine's processes
 
+    def started_processes(self) -> list[int]:
+        """Every process the program started that still runs (they inherit
+        the marker from its environment), the engine's included."""
+        return sorted(pid for pid in _processes_marked(self.marker) if pid != self.pid)
+
     def page_processes(self) -> list[int]:
         """The engine's page processes (WebKitWebProcess) the program started,
         found through parent links: inside the engine's sandbox they run a

@@ -2,11 +2,12 @@
 run (web data, zoom), and failing to start."""
 
 import uuid
+from pathlib import Path
 
 import pytest
 
 from program_output import program_stderr
-from harness import DEMO_TITLE, FIRST_RUN_SIZE
+from harness import DEMO_TITLE, FIRST_RUN_SIZE, HeldFailures, HeldStepFailure
 from scripted_pages import ScriptedPages
 
 
@@ -104,3 +105,38 @@ def test_the_saved_zoom_is_applied_at_start(launch, home, demo, saved, shown):
     viewport = pages.value("/", "return innerWidth;")
     assert viewport == round(area.width / shown), (viewport, area)
     assert program_stderr(program) == ""
+
+
+@pytest.mark.parametrize(
+    "environment, gl_loaded, passed_on",
+    [
+        # This machine has no GPU render node: the program draws without
+        # accelerated compositing, yet GTK loads its GL driver as it opens the
+        # display. Opening it with GDK_GL=disable spares the driver, but the
+        # engine then writes "Disabled hardware acceleration because GTK
+        # failed to initialize GL" at every start, so GTK keeps it.
+        pytest.param({}, False, None, id="no-gpu", marks=pytest.mark.xfail(
+            strict=True, raises=HeldStepFailure,
+            reason="the engine warns at every start when GTK opens the display without GL")),
+        # Compositing the user asked the engine for keeps GTK's GL too.
+        pytest.param({"WEBKIT_FORCE_COMPOSITING_MODE": "1"}, True, None, id="compositing-asked-for"),
+        # A GDK_GL of the user's own is theirs, for the program and what it starts.
+        pytest.param({"GDK_GL": "always"}, True, b"GDK_GL=always", id="users-own-gdk-gl"),
+    ],
+)
+def test_without_a_gpu_the_window_process_loads_no_gl_driver_and_passes_no_switch_on(
+        launch, environment, gl_loaded, passed_on):
+    program = launch(**environment)
+    program.wait_for_window(title=DEMO_TITLE)
+
+    held = HeldFailures()
+    with held.hold(AssertionError):
+        maps = Path(f"/proc/{program.pid}/maps").read_text()
+        assert ("libGLX_mesa" in maps) == gl_loaded
+    started = program.started_processes()
+    assert started, "the engine's processes should run beside the program"
+    for pid in started:
+        settings = [entry for entry in Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+                    if entry.startswith(b"GDK_GL=")]
+        assert settings == ([passed_on] if passed_on else []), (pid, settings)
+    held.raise_first()
