@@ -29,12 +29,9 @@ LAUNCHER_ENTRY = "com.canonical.Unity.LauncherEntry"
 APP_URI = f"application://{APP_ID}.desktop"
 
 
-_call = session_call
-
-
 def name_owner(name: str) -> str:
-    return _call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-                 GLib.Variant("(s)", (name,)), "(s)")[0]
+    return session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                        GLib.Variant("(s)", (name,)), "(s)")[0]
 
 
 # Notifications
@@ -87,7 +84,7 @@ class NotificationDaemon:
 
     def notifications(self) -> list[Notification]:
         """Every notification shown so far, oldest first."""
-        calls = _call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK_INTERFACE, "GetCalls", None, "(a(tsav))")[0]
+        calls = session_call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK_INTERFACE, "GetCalls", None, "(a(tsav))")[0]
         shown = []
         next_id = 1  # the template numbers notifications from 1 on
         for _time, method, args in calls:
@@ -111,7 +108,7 @@ class NotificationDaemon:
         self.invoke_action(notification, "default")
 
     def invoke_action(self, notification: Notification, action: str) -> None:
-        _call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK_INTERFACE, "EmitSignal",
+        session_call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK_INTERFACE, "EmitSignal",
               GLib.Variant("(sssav)", (NOTIFICATIONS, "ActionInvoked", "us",
                                        [GLib.Variant("u", notification.id), GLib.Variant("s", action)])))
 

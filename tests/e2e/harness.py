@@ -230,6 +230,12 @@ def bus_name_has_owner(name: str = APP_ID) -> bool:
                         GLib.Variant("(s)", (name,)), "(b)")[0]
 
 
+def bus_name_pid(name: str) -> int:
+    """The process that holds `name` on the session bus."""
+    return session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), "(u)")[0]
+
+
 # The X display and its window manager
 
 

@@ -4,7 +4,7 @@ the program's help."""
 
 from __future__ import annotations
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
 
 from harness import APP_ID, APP_OBJECT_PATH, session_call
 

@@ -9,7 +9,6 @@ with the address selected ("Use the default", when shown, is one Tab after)."""
 from __future__ import annotations
 
 import json
-import os
 import shutil
 import socket
 import urllib.parse
@@ -25,7 +24,7 @@ from harness import (
     LOOPBACK_EXECUTABLE,
     Launcher,
     bus_name_has_owner,
-    run_tool,
+    bus_name_pid,
     wait_until,
 )
 from program_output import program_stderr
@@ -348,11 +347,7 @@ def test_a_web_page_cannot_reach_the_programs_own_pages(launch, display, demo, h
 
 def primary_pid() -> int:
     """The process of the program's primary instance."""
-    owner = bus_owner()
-    return int(run_tool(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                         "--object-path", "/org/freedesktop/DBus",
-                         "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", owner],
-                        dict(os.environ)).stdout.strip("()\n, ").split()[-1])
+    return bus_name_pid(bus_owner())
 
 
 def test_restarts_keep_the_program_one_instance_even_with_launches_in_between(loopback, accessibility, display,
