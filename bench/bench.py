@@ -382,8 +382,7 @@ class Bench:
                 result["event_bus_round_trip_ms"] = report.percentile(trips, 0.5)
             for sequence in range(1, self.settings.events + 1):
                 seen = len(server.demo.reports)
-                sent = time.time() * 1000
-                sender.send(sequence)
+                sent = sender.send(sequence)
                 # For the tap action: when the program's reply came back, so
                 # after its action handler ran.
                 returns.append(time.time() * 1000 - sent)

@@ -6,6 +6,7 @@ from __future__ import annotations
 import os
 import shutil
 import signal
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable
@@ -87,20 +88,24 @@ class EventSender:
                 None, None,
             )
 
-    def send(self, sequence: int) -> None:
+    def send(self, sequence: int) -> float:
+        """Sends event `sequence` and gives the wall-clock moment (ms) it left
+        the bench: the call's parameters are built first, so the figure holds
+        the delivery, not the bench's own Python."""
         if self.kind == "signal":
+            sent = time.time() * 1000
             os.kill(self.pid, signal.SIGUSR1)
-        elif self.kind == "tap":
+            return sent
+        if self.kind == "tap":
             from gi.repository import Gio, GLib
 
             target = GLib.Variant("a{ss}", {"path": f"/tasks/{sequence}"})
-            self._connection.call_sync(
-                APP_ID, APP_OBJECT_PATH, "org.gtk.Actions", "Activate",
-                GLib.Variant("(sava{sv})", ("tap", [target], {})),
-                None, Gio.DBusCallFlags.NONE, 5000, None,
-            )
-        else:
-            raise RuntimeError(f"contender cannot send events ({self.kind})")
+            parameters = GLib.Variant("(sava{sv})", ("tap", [target], {}))
+            sent = time.time() * 1000
+            self._connection.call_sync(APP_ID, APP_OBJECT_PATH, "org.gtk.Actions", "Activate", parameters,
+                                       None, Gio.DBusCallFlags.NONE, 5000, None)
+            return sent
+        raise RuntimeError(f"contender cannot send events ({self.kind})")
 
     def bus_round_trip_ms(self) -> float | None:
         """One call of the program's org.gtk.Actions.List, which its main
@@ -108,8 +113,6 @@ class EventSender:
         over the bus, which the tap action's delivery includes."""
         if self.kind != "tap":
             return None
-        import time
-
         from gi.repository import Gio
 
         start = time.perf_counter()

@@ -112,6 +112,9 @@ host::WebWindow* main_window(Desktop& desktop) {
 void bring_main_forward(Desktop& desktop, const std::optional<std::string>& activation_token) {
   host::WebWindow* main = main_window(desktop);
   if (!main) return;
+  // Already in front: asking again would only set the display server and the
+  // window manager to work beside the page that is handling the command.
+  if (main->is_visible() && main->is_focused()) return;
   main->unminimize();
   main->show();
   main->focus(forward_activation_token(activation_token, desktop.app->activation_token()));

@@ -354,14 +354,20 @@ def other_program_window(display) -> tuple[subprocess.Popen, int]:
     return other, int(window)
 
 
-def test_the_hotkey_from_another_program_brings_the_main_window_and_starts_a_task(launch, display, demo):
+# Minimised, or on screen behind another program's window that has the focus.
+@pytest.mark.parametrize("minimised", [True, False], ids=["minimised", "behind"])
+def test_the_hotkey_from_another_program_brings_the_main_window_and_starts_a_task(launch, display, demo,
+                                                                                  minimised):
     app = App(launch, display, demo)
     assert app.pages.value("/", invoke("attach"))["hotkey"] == "⌃⌥⌘N"
-    display.minimize(app.main)
-    wait_until(lambda: app.program.is_minimized(app.main), 10, "the main window to be minimised")
+    if minimised:
+        display.minimize(app.main)
+        wait_until(lambda: app.program.is_minimized(app.main), 10, "the main window to be minimised")
     other, window = other_program_window(display)
     try:
         display.activate(window)
+        assert display.active_window() == window
+        assert app.program.is_viewable(app.main) != minimised
         display.key(HOTKEY)
         app.demo.wait_for_report({"kind": "heard", "payload": "new-task"})
         wait_until(lambda: app.program.active_window() == app.main, 10, "the main window to come forward",
