@@ -190,6 +190,7 @@ def page_config(contender: Contender, settings: Settings, mode: str) -> dict:
     return {
         "mode": mode,
         "bridge": contender.bridge,
+        "desktopInterface": contender.desktop_interface,
         "bridgeCalls": settings.bridge_calls,
         "warmupCalls": settings.warmup_calls,
         "viewers": settings.viewers,
@@ -301,6 +302,9 @@ class Bench:
 
             time.sleep(s.settle_s)
             samples = machine.sample_tree(started.pid)
+            # Whether the stand-in application had found a page interface and
+            # listened through it when its memory was measured.
+            result["application_listening"] = any(r.get("kind") == "listening" for r in server.demo.reports)
             pids = [sample.pid for sample in samples]
             ticks_before = machine.tree_ticks(pids)
             result["startup_cpu_ms"] = machine.ticks_to_seconds(sum(ticks_before.values())) * 1000
@@ -570,6 +574,14 @@ def available_contenders(args: argparse.Namespace) -> dict[str, Contender]:
         "floor-sandbox": floor(floor_exe, "floor-sandbox", "bare window with the engine's page sandbox, "
                                "drawing as the program does", "floor-nocomp" if not gpu else "floor",
                                ["--sandbox"] if gpu else ["--no-accel", "--sandbox"]),
+        # The stand-in application does more where it finds the program's page
+        # interface (its desktop panel, a number field among it): this floor
+        # offers the page that interface, so the application's own share of a
+        # difference shows apart from the program's.
+        "floor-sandbox-app": floor(floor_exe, "floor-sandbox-app", "floor-sandbox whose page finds the "
+                                   "program's page interface, answered by the floor's constant scheme",
+                                   "floor-sandbox", ["--sandbox"] if gpu else ["--no-accel", "--sandbox"],
+                                   desktop_interface=True),
     }
     # The engine's memory settings tried on the program as built, through the
     # trace library (see startup_trace.c): for choosing them by measurement.
@@ -599,9 +611,9 @@ def build_contenders(args: argparse.Namespace,
     if args.contenders:
         wanted = args.contenders.split(",")
     elif args.smoke:
-        wanted = ["kestrow", "floor", "floor-nocomp", "floor-sandbox"]
+        wanted = ["kestrow", "floor", "floor-nocomp", "floor-sandbox", "floor-sandbox-app"]
     else:
-        wanted = ["kestrow", "kestrow-comp", "floor", "floor-nocomp", "floor-sandbox", "chromium"]
+        wanted = ["kestrow", "kestrow-comp", "floor", "floor-nocomp", "floor-sandbox", "floor-sandbox-app", "chromium"]
     chosen = []
     for name in wanted:
         if name == "chromium" and name not in available:
@@ -645,8 +657,9 @@ def finish(results: dict) -> None:
         others = [run["other_cores_start"] for run in entry["runs"]]
         entry["other_cores_median"] = report.spread(others).median if others else None
     # Each entry's figures divided by its reference's, and by the sandboxed
-    # floor's where it has one.
-    for reference_field, ratio_field in (("reference", "ratio"), ("sandboxed_reference", "ratio_sandboxed")):
+    # floors' where it has them.
+    for reference_field, ratio_field in (("reference", "ratio"), ("sandboxed_reference", "ratio_sandboxed"),
+                                         ("app_reference", "ratio_app")):
         for entry in entries.values():
             reference = entries.get(entry.get(reference_field, ""))
             if reference is None:
@@ -674,6 +687,9 @@ def smoke_problems(results: dict, contenders: list[Contender], pages: list[str],
             missing = [key for key in needed if key not in entry["summary"]]
             if missing:
                 problems.append(f"{name}: no figure for {', '.join(missing)}")
+            expects_listening = page == "demo" and (contender.bridge == "kestrow" or contender.desktop_interface)
+            if expects_listening and not all(run.get("application_listening") for run in entry["runs"]):
+                problems.append(f"{name}: the application did not listen through the page interface")
             if traced and not all(run.get("trace_steps_ms", {}).get("load-uri") for run in entry["runs"]):
                 problems.append(f"{name}: the start-up trace saw no first load")
     growth = results.get("growth")
@@ -700,7 +716,7 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--contenders", help="comma-separated: kestrow, kestrow-comp, kestrow-nocomp, "
                         "kestrow-document-viewer, kestrow-document-browser, kestrow-web-browser, kestrow-memory-limit, "
                         "kestrow-swipe, "
-                        "floor, floor-nocomp, floor-sandbox, chromium")
+                        "floor, floor-nocomp, floor-sandbox, floor-sandbox-app, chromium")
     parser.add_argument("--no-growth", action="store_true", help="skip the viewer-window growth part")
     parser.add_argument("--pages", help="comma-separated: demo (the stand-in application), swagger (Swagger UI, "
                         "from --swagger-dir); default both, demo with --smoke")
@@ -764,6 +780,8 @@ def main(argv: list[str] | None = None) -> int:
             # The program as built is also compared with the floor that
             # draws the same way and runs its pages in the same sandbox.
             "sandboxed_reference": entry_name("floor-sandbox", page) if c.name == "kestrow" else "",
+            # ... and with that floor when its page runs the application as the program's does.
+            "app_reference": entry_name("floor-sandbox-app", page) if c.name == "kestrow" else "",
             "runs": [], "discarded": [], "failures": []} for page in pages for c in contenders},
         "notes": notes,
     }

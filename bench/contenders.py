@@ -35,6 +35,10 @@ class Contender:
     events: str
     launch: Callable[[str, Path], Launch]
     env: dict[str, str] = field(default_factory=dict)
+    # Whether the page gets a stand-in of the program's page interface
+    # (page/desktop_interface.js), so that the application runs its desktop
+    # features as it does in the program.
+    desktop_interface: bool = False
 
 
 def kestrow(executable: Path, name: str, description: str, reference: str,
@@ -45,11 +49,13 @@ def kestrow(executable: Path, name: str, description: str, reference: str,
     return Contender(name, description, reference, "kestrow", "tap", launch, env or {})
 
 
-def floor(executable: Path, name: str, description: str, reference: str, flags: list[str]) -> Contender:
+def floor(executable: Path, name: str, description: str, reference: str, flags: list[str],
+          desktop_interface: bool = False) -> Contender:
     def launch(url: str, _home: Path) -> Launch:
         return Launch([str(executable), *flags, url], {})
 
-    return Contender(name, description, reference, "scheme", "signal", launch)
+    return Contender(name, description, reference, "scheme", "signal", launch,
+                     desktop_interface=desktop_interface)
 
 
 def find_chromium() -> str | None:

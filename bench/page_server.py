@@ -142,10 +142,12 @@ class BenchServer:
             page = (PAGE_DIR / "swagger.html").read_text(encoding="utf-8")
             return Response(200, {"Content-Type": "text/html; charset=utf-8", **ISOLATION_HEADERS}, page)
         page = (REPO / "demo" / "index.html").read_text(encoding="utf-8")
-        injected = (
-            f"<script>window.__benchConfig = {json.dumps(self.config)};</script>\n"
-            '  <script src="/__bench/bench.js" defer></script>\n'
-        )
+        injected = f"<script>window.__benchConfig = {json.dumps(self.config)};</script>\n"
+        if self.config.get("desktopInterface"):
+            # Inline, so that it is there before the application's module runs.
+            interface = (PAGE_DIR / "desktop_interface.js").read_text(encoding="utf-8")
+            injected += f"  <script>\n{interface}</script>\n"
+        injected += '  <script src="/__bench/bench.js" defer></script>\n'
         head_end = page.index("</head>")
         page = page[:head_end] + "  " + injected + page[head_end:]
         return Response(200, {"Content-Type": "text/html; charset=utf-8", **ISOLATION_HEADERS}, page)

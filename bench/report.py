@@ -104,7 +104,7 @@ def format_table(results: dict, previous: dict | None = None) -> str:
         lines.append(f"'before' is the median of the previous results ({previous.get('meta', {}).get('date', '?')})")
         lines.append("")
     header = (f"  {'':{width}}  {'median':>10}  {'min':>10}  {'max':>10}  {'ratio':>8}  {'sandbox':>8}  "
-              f"{'before':>10}  to")
+              f"{'same app':>8}  {'before':>10}  to")
     for key, label, unit, digits in FIGURES:
         rows = []
         for name in names:
@@ -116,12 +116,14 @@ def format_table(results: dict, previous: dict | None = None) -> str:
             reference = contenders[name].get("reference") if ratio is not None else ""
             sandboxed = figure.get("ratio_sandboxed")
             sandboxed_text = f"{sandboxed:.2f}×" if sandboxed is not None else ""
+            same_app = figure.get("ratio_app")
+            same_app_text = f"{same_app:.2f}×" if same_app is not None else ""
             before = _previous_median(previous, name, key)
             before_text = _number(before, digits) if before is not None else ""
             rows.append(
                 f"  {name:{width}}  {_number(figure['median'], digits):>10}  "
                 f"{_number(figure['min'], digits):>10}  {_number(figure['max'], digits):>10}  "
-                f"{ratio_text:>8}  {sandboxed_text:>8}  {before_text:>10}  {reference or ''}"
+                f"{ratio_text:>8}  {sandboxed_text:>8}  {same_app_text:>8}  {before_text:>10}  {reference or ''}"
             )
         if rows:
             lines.append(label.format(**results["meta"]["settings"]) + (f" ({unit})" if unit else ""))
