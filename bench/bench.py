@@ -201,6 +201,12 @@ def page_config(contender: Contender, settings: Settings, mode: str) -> dict:
     }
 
 
+def runs_on(contender: Contender, page: str) -> bool:
+    """Whether `contender` is measured on `page`: the stand-in of the page
+    interface changes only the stand-in application's page."""
+    return page == "demo" or not contender.desktop_interface
+
+
 def entry_name(contender: str, page: str) -> str:
     """The results' name for a contender on a page: the demo page's keep the
     contender's own name."""
@@ -673,7 +679,7 @@ def finish(results: dict) -> None:
 def smoke_problems(results: dict, contenders: list[Contender], pages: list[str], traced: bool) -> list[str]:
     problems = []
     for page in pages:
-        for contender in contenders:
+        for contender in [contender for contender in contenders if runs_on(contender, page)]:
             name = entry_name(contender.name, page)
             entry = results["contenders"][name]
             if not entry["runs"]:
@@ -782,7 +788,8 @@ def main(argv: list[str] | None = None) -> int:
             "sandboxed_reference": entry_name("floor-sandbox", page) if c.name == "kestrow" else "",
             # ... and with that floor when its page runs the application as the program's does.
             "app_reference": entry_name("floor-sandbox-app", page) if c.name == "kestrow" else "",
-            "runs": [], "discarded": [], "failures": []} for page in pages for c in contenders},
+            "runs": [], "discarded": [], "failures": []}
+            for page in pages for c in contenders if runs_on(c, page)},
         "notes": notes,
     }
     display = Display(workdir)
@@ -791,7 +798,8 @@ def main(argv: list[str] | None = None) -> int:
     try:
         # A B A B ...: a drift of the machine over time touches every contender alike.
         for iteration in range(1, settings.runs + 1):
-            for page, contender in [(page, contender) for page in pages for contender in contenders]:
+            for page, contender in [(page, contender) for page in pages for contender in contenders
+                                    if runs_on(contender, page)]:
                 name = entry_name(contender.name, page)
                 entry = results["contenders"][name]
                 for attempt in range(1, settings.attempts + 1):
