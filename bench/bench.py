@@ -683,7 +683,9 @@ def smoke_problems(results: dict, contenders: list[Contender], pages: list[str],
             name = entry_name(contender.name, page)
             entry = results["contenders"][name]
             if not entry["runs"]:
-                problems.append(f"{name}: no complete run ({'; '.join(entry['failures'])})")
+                # None without a failure: none were asked for (--runs 0).
+                if entry["failures"]:
+                    problems.append(f"{name}: no complete run ({'; '.join(entry['failures'])})")
                 continue
             needed = ["first_request_ms", "load_ms", "first_screen_ms", "pss_mib", "processes", "idle_cpu_ms"]
             if page == "demo" and contender.bridge != "none":
