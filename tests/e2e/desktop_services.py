@@ -29,11 +29,6 @@ LAUNCHER_ENTRY = "com.canonical.Unity.LauncherEntry"
 APP_URI = f"application://{APP_ID}.desktop"
 
 
-def name_owner(name: str) -> str:
-    return session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-                        GLib.Variant("(s)", (name,)), "(s)")[0]
-
-
 # Notifications
 
 
@@ -109,8 +104,8 @@ class NotificationDaemon:
 
     def invoke_action(self, notification: Notification, action: str) -> None:
         session_call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK_INTERFACE, "EmitSignal",
-              GLib.Variant("(sssav)", (NOTIFICATIONS, "ActionInvoked", "us",
-                                       [GLib.Variant("u", notification.id), GLib.Variant("s", action)])))
+                     GLib.Variant("(sssav)", (NOTIFICATIONS, "ActionInvoked", "us",
+                                              [GLib.Variant("u", notification.id), GLib.Variant("s", action)])))
 
 
 @pytest.fixture

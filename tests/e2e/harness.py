@@ -225,15 +225,24 @@ def session_call(destination: str, path: str, interface: str, method: str, param
     return reply.unpack() if reply is not None else None
 
 
+def _ask_bus_about(name: str, method: str, reply_type: str) -> object:
+    """The session bus daemon's answer to `method` about the bus name `name`."""
+    return session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                        GLib.Variant("(s)", (name,)), reply_type)[0]
+
+
 def bus_name_has_owner(name: str = APP_ID) -> bool:
-    return session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                        GLib.Variant("(s)", (name,)), "(b)")[0]
+    return _ask_bus_about(name, "NameHasOwner", "(b)")
+
+
+def bus_name_owner(name: str) -> str:
+    """The unique name of the connection that holds `name` on the session bus."""
+    return _ask_bus_about(name, "GetNameOwner", "(s)")
 
 
 def bus_name_pid(name: str) -> int:
     """The process that holds `name` on the session bus."""
-    return session_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                        "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), "(u)")[0]
+    return _ask_bus_about(name, "GetConnectionUnixProcessID", "(u)")
 
 
 # The X display and its window manager

@@ -14,8 +14,9 @@ from pathlib import Path
 
 import pytest
 
-from desktop_services import DefaultHandlers, name_owner
-from harness import APP_ID, FIXED_PORTS, RELEASE_DIST, UserHome, bus_name_pid, run_tool, wait_until
+from desktop_services import DefaultHandlers
+from harness import (APP_ID, FIXED_PORTS, RELEASE_DIST, UserHome, bus_name_owner, bus_name_pid, run_tool,
+                     wait_until)
 from installs import Install
 from update_server import KEYS as KEYS_DIR, PLATFORM
 
@@ -128,7 +129,7 @@ def test_the_installed_launcher_entry_opens_kestrow_links(launch, tmp_path, demo
 
     load = demo.wait_for_report("load")
     assert load["href"] == demo.url + "/tasks/3"
-    owner = wait_until(lambda: name_owner(APP_ID), 15, f"{APP_ID} on the session bus")
+    owner = wait_until(lambda: bus_name_owner(APP_ID), 15, f"{APP_ID} on the session bus")
     assert Path(f"/proc/{bus_name_pid(owner)}/exe").resolve() == install.executable
     run_tool(["gapplication", "action", APP_ID, "quit"], dict(os.environ))
 

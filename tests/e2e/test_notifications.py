@@ -4,8 +4,8 @@ which page load hears of it, and the launcher-entry signal."""
 
 from __future__ import annotations
 
-from desktop_services import APP_URI, name_owner
-from harness import APP_ID, APP_OBJECT_PATH, DEMO_TITLE, REPO, wait_until
+from desktop_services import APP_URI
+from harness import APP_ID, APP_OBJECT_PATH, DEMO_TITLE, REPO, bus_name_owner, wait_until
 from program_output import program_stderr
 from scripted_pages import ScriptedPages, invoke
 from test_bridge import ATTACH_REPLY
@@ -115,7 +115,7 @@ def test_the_badge_count_reaches_the_launcher_and_zero_clears_it(launch, demo, l
     assert set_badge(0) == "Badge cleared."
 
     signals = launcher_entry.wait_for(2)
-    owner = name_owner(APP_ID)
+    owner = bus_name_owner(APP_ID)
     for signal in signals:
         assert (signal.sender, signal.path) == (owner, APP_OBJECT_PATH)
     assert [s.parameters for s in signals] == [

@@ -16,14 +16,13 @@ import urllib.parse
 import pytest
 from gi.repository import GLib
 
-from desktop_services import name_owner
 from harness import (
     APP_ID,
     BUILD_DIR,
     LOOPBACK_DEFAULT_SERVER_PORT,
     LOOPBACK_EXECUTABLE,
     Launcher,
-    bus_name_has_owner,
+    bus_name_owner,
     bus_name_pid,
     wait_until,
 )
@@ -141,7 +140,7 @@ def bus_owner() -> str:
     """The unique bus name of the program's primary instance; "" while none
     holds the name (during a restart)."""
     try:
-        return name_owner(APP_ID)
+        return bus_name_owner(APP_ID)
     except GLib.Error:
         return ""
 
