@@ -563,6 +563,8 @@ def available_contenders(args: argparse.Namespace) -> dict[str, Contender]:
     # no GPU render node, and runs pages in the engine's sandbox: its floor is
     # the bare window that does both (floor-sandbox).
     gpu = bool(glob("/dev/dri/renderD*"))
+    # The bare window as the program draws, with the program's page sandbox.
+    as_the_program = ["--sandbox"] if gpu else ["--no-accel", "--sandbox"]
     available = {
         "kestrow": kestrow(program, "kestrow", "kestrow desktop as built, environment untouched",
                            "floor-sandbox"),
@@ -579,15 +581,14 @@ def available_contenders(args: argparse.Namespace) -> dict[str, Contender]:
         # time and processes of its own: this floor pays it too.
         "floor-sandbox": floor(floor_exe, "floor-sandbox", "bare window with the engine's page sandbox, "
                                "drawing as the program does", "floor-nocomp" if not gpu else "floor",
-                               ["--sandbox"] if gpu else ["--no-accel", "--sandbox"]),
+                               as_the_program),
         # The stand-in application does more where it finds the program's page
         # interface (its desktop panel, a number field among it): this floor
         # offers the page that interface, so the application's own share of a
         # difference shows apart from the program's.
         "floor-sandbox-app": floor(floor_exe, "floor-sandbox-app", "floor-sandbox whose page finds the "
                                    "program's page interface, answered by the floor's constant scheme",
-                                   "floor-sandbox", ["--sandbox"] if gpu else ["--no-accel", "--sandbox"],
-                                   desktop_interface=True),
+                                   "floor-sandbox", as_the_program, desktop_interface=True),
     }
     # The engine's memory settings tried on the program as built, through the
     # trace library (see startup_trace.c): for choosing them by measurement.
