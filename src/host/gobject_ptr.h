@@ -59,6 +59,8 @@ struct GLibDeleter {
   void operator()(gchar** strv) const { g_strfreev(strv); }
   void operator()(GUri* uri) const { g_uri_unref(uri); }
   void operator()(GMainContext* context) const { g_main_context_unref(context); }
+  void operator()(GDateTime* time) const { g_date_time_unref(time); }
+  void operator()(GByteArray* bytes) const { g_byte_array_unref(bytes); }
 };
 
 template <typename T>

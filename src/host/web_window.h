@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/certificate_trust.h"
 #include "web/navigation_policy.h"
 #include "web/page_listeners.h"
 #include "window/theme.h"
@@ -65,6 +66,10 @@ struct WebWindowHandlers {
   // The process behind the page ended; the window shows nothing of it any
   // more until it loads a page again.
   std::function<void(WebWindow& window, PageProcessEnd end)> page_process_ended;
+  // The engine refused the certificate of a page the window's main frame
+  // was loading. True when the program dealt with it; false, or an empty
+  // slot, makes it a failed load like any other.
+  std::function<bool(WebWindow& window, const CertificateFailure& failure)> certificate_refused;
   // The page stopped answering input (false) or answers again (true).
   std::function<void(WebWindow& window, bool responsive)> responsiveness_changed;
 };

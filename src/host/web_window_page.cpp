@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/c_boundary.h"
+#include "host/certificates.h"
 #include "host/web_window_private.h"
 #include "web/page_scripts.h"
 
@@ -33,6 +34,17 @@ bool page_load_failed(WebWindowPrivate& self, const char* uri, const GError* err
                                                .user_gesture = false,
                                                .referrer = std::nullopt});
   return true;
+}
+
+// The engine reports a certificate it refused here first; load-failed
+// follows only when this answers false.
+bool page_certificate_refused(WebWindowPrivate& self, const char* uri,
+                              GTlsCertificate* certificate, GTlsCertificateFlags flags) {
+  if (!self.handlers.certificate_refused) return false;
+  return self.handlers.certificate_refused(
+      self.window, CertificateFailure{.address = uri ? uri : "",
+                                      .problems = certificate_problems(flags),
+                                      .certificate = presented_certificate(certificate)});
 }
 
 void page_title_changed(WebWindowPrivate& self) {

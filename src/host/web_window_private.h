@@ -78,6 +78,8 @@ void show_where_the_page_asked(WebWindowPrivate& self);
 
 // Page signals.
 bool page_load_failed(WebWindowPrivate& self, const char* uri, const GError* error);
+bool page_certificate_refused(WebWindowPrivate& self, const char* uri,
+                              GTlsCertificate* certificate, GTlsCertificateFlags flags);
 void page_title_changed(WebWindowPrivate& self);
 void page_load_changed(WebWindowPrivate& self, WebKitLoadEvent event);
 void page_process_terminated(WebWindowPrivate& self, WebKitWebProcessTerminationReason reason);

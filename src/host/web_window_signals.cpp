@@ -75,6 +75,16 @@ void connect_web_view_signals(WebWindowPrivate& self) {
         return page_load_failed(self, uri, error) ? TRUE : FALSE;
       },
       TRUE));
+  // A refused certificate whose handler fails is a failed load as any other
+  // (load-failed follows): nothing is trusted.
+  connections.push_back(
+      connect<gboolean(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags)>(
+          view, "load-failed-with-tls-errors",
+          [&self](WebKitWebView*, gchar* uri, GTlsCertificate* certificate,
+                  GTlsCertificateFlags flags) -> gboolean {
+            return page_certificate_refused(self, uri, certificate, flags) ? TRUE : FALSE;
+          },
+          FALSE));
   // A new window the engine asks for gets the program's answer, or none.
   connections.push_back(connect<GtkWidget*(WebKitWebView*, WebKitNavigationAction*)>(
       view, "create",

@@ -12,6 +12,7 @@
 #include "host/notifications.h"
 #include "program/desktop.h"
 #include "program/server_window.h"
+#include "program/trusted_certificate.h"
 #include "program/updates.h"
 #include "server/server_address.h"
 #include "server/server_choice.h"
@@ -101,7 +102,9 @@ void run(Caller& caller, const ServerSettings&, CommandResponder respond) {
       // run's server aside from what is saved.
       .overridden =
           host::environment_value(configuration::server_environment_variable).has_value()};
-  respond(server_settings_json(reply).dump());
+  nlohmann::ordered_json settings = server_settings_json(reply);
+  settings["certificate"] = trusted_certificate_json(caller.desktop);
+  respond(settings.dump());
 }
 
 void run(Caller& caller, const ChangeServer&, CommandResponder respond) {
@@ -115,6 +118,22 @@ void run(Caller& caller, const SetServer& set, CommandResponder respond) {
   Desktop& desktop = caller.desktop;
   auto saved = save_server(desktop.data_directory, set.url, build::default_server);
   if (!saved) return respond(tl::unexpected(saved.error()));
+  forget_certificate_of_another_server(desktop);
+  auto restarted = desktop.app->restart();
+  respond(tl::unexpected("Couldn't restart kestrow: " + restarted.error()));
+}
+
+// Interactive: the page is answered once the person has answered the dialog.
+void run(Caller& caller, const TrustCertificate& trust, CommandResponder respond) {
+  trust_refused_certificate(caller.desktop, trust.fingerprint, std::move(respond));
+}
+
+// The engine keeps a certificate it was given for the whole run, so the
+// program starts afresh without it.
+void run(Caller& caller, const ForgetCertificate&, CommandResponder respond) {
+  Desktop& desktop = caller.desktop;
+  auto forgotten = forget_trusted_certificate(desktop.data_directory);
+  if (!forgotten) return respond(tl::unexpected(forgotten.error()));
   auto restarted = desktop.app->restart();
   respond(tl::unexpected("Couldn't restart kestrow: " + restarted.error()));
 }

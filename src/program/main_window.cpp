@@ -7,6 +7,7 @@
 #include "host/pointer_devices.h"
 #include "program/desktop.h"
 #include "program/open_at_login.h"
+#include "program/trusted_certificate.h"
 #include "program/updates.h"
 #include "program/web_window_builder.h"
 #include "web/main_page_command.h"
@@ -61,6 +62,10 @@ tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
       web_window_builder(desktop, std::string(configuration::main_window_label), start_url);
   build.handlers.page_load = [&desktop](host::WebWindow& window, host::LoadPhase phase) {
     on_main_page_load(desktop, window, phase);
+  };
+  build.handlers.certificate_refused = [&desktop](host::WebWindow& window,
+                                                  const CertificateFailure& failure) {
+    return show_refused_certificate(desktop, window, failure);
   };
   build.options.title = std::string(configuration::product_name);
   build.options.width = 1280;

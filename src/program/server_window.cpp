@@ -3,6 +3,7 @@
 #include "config/configuration.h"
 #include "program/desktop.h"
 #include "program/page_recovery.h"
+#include "program/trusted_certificate.h"
 #include "ui/local_pages.h"
 
 namespace kestrow {
@@ -18,7 +19,8 @@ void open_change_server(Desktop& desktop) {
                                  .title = "Change Server",
                                  .uri = server_page_address(),
                                  .width = 480,
-                                 .height = 300,
+                                 // Room for the trusted certificate, when there is one.
+                                 .height = trusted_certificate_json(desktop).is_null() ? 300 : 400,
                                  .minimum_size = std::nullopt,
                                  .resizable = false,
                                  .remembered = false,

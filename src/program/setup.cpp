@@ -13,6 +13,7 @@
 #include "program/menu_commands.h"
 #include "program/notification_click.h"
 #include "program/run.h"
+#include "program/trusted_certificate.h"
 #include "program/updates.h"
 #include "server/server_address.h"
 #include "server/settings_file.h"
@@ -55,6 +56,8 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
 
   desktop.shell = std::make_unique<Shell>(server, initial_zoom(stored));
   desktop.updates = make_updates(desktop);
+  // Before the first load, so that a server the person trusted opens at once.
+  apply_trusted_certificate(desktop);
 
   if (auto menu = install_menu(desktop); !menu) return tl::unexpected(menu.error());
   auto main = build_main_window(desktop, start_page(server, launch_uris).href());

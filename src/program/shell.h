@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "server/certificate_trust.h"
 #include "url/url.h"
 #include "web/app_origins.h"
 #include "web/download_name.h"
@@ -35,6 +36,14 @@ struct Shell {
   std::atomic<std::uint32_t> next_viewer{0};
   std::atomic<bool> main_load_started{false};
   std::atomic<bool> main_fullscreen{false};
+
+  std::mutex certificate_lock;
+  // The certificate the person trusted for this run's server, given to the
+  // engine before the first load.
+  std::optional<TrustedCertificate> trusted_certificate;  // guarded by certificate_lock
+  // The last certificate the engine refused in the main window before the
+  // application loaded: the one the unreachable page shows.
+  std::optional<CertificateFailure> refused_certificate;  // guarded by certificate_lock
 
   std::mutex hotkey_lock;
   // The keys of the global New Task hotkey as `attach` tells them, while the

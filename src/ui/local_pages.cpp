@@ -2,6 +2,9 @@
 
 #include <brotli/decode.h>
 
+#include <utility>
+#include <vector>
+
 #include "config/configuration.h"
 #include "ui/embedded_pages.h"
 
@@ -42,8 +45,19 @@ std::string local_content_security_policy() {
   return policy;
 }
 
-std::string unreachable_page_address(const url::Url& server) {
-  return local_address("/unreachable.html?") + url::form_urlencode({{"server", server.href()}});
+std::string unreachable_page_address(const url::Url& server,
+                                     const std::optional<CertificateNotice>& notice) {
+  std::vector<std::pair<std::string, std::string>> query{{"server", server.href()}};
+  if (notice) {
+    query.insert(query.end(), {{"problem", notice->reason},
+                               {"subject", notice->subject},
+                               {"issuer", notice->issuer},
+                               {"from", notice->valid_from},
+                               {"until", notice->valid_until},
+                               {"sha256", notice->fingerprint}});
+    if (notice->trust_offered) query.emplace_back("trust", "1");
+  }
+  return local_address("/unreachable.html?") + url::form_urlencode(query);
 }
 
 std::string server_page_address() {

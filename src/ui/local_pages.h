@@ -26,9 +26,23 @@ std::optional<LocalPage> local_page(std::string_view path);
 // bridge, and no page of another origin may frame it.
 std::string local_content_security_policy();
 
+// What the unreachable page says of a certificate the engine refused: why,
+// the certificate, and whether the page offers to trust it.
+struct CertificateNotice {
+  std::string reason;
+  std::string subject;
+  std::string issuer;
+  std::string valid_from;
+  std::string valid_until;
+  std::string fingerprint;  // as people compare it, "AB:CD:…"
+  bool trust_offered = false;
+};
+
 // The page the main window shows when the server does not answer:
-// unreachable.html with the server's address in its query.
-std::string unreachable_page_address(const url::Url& server);
+// unreachable.html with the server's address in its query, and with a
+// refused certificate, what the page says of it.
+std::string unreachable_page_address(const url::Url& server,
+                                     const std::optional<CertificateNotice>& notice = std::nullopt);
 
 // The Change Server window's page.
 std::string server_page_address();

@@ -8,6 +8,7 @@ const input = document.getElementById("url");
 const note = document.getElementById("note");
 const error = document.getElementById("error");
 const reset = document.getElementById("reset");
+const trusted = document.getElementById("trusted");
 
 // Shows a text in an element, which is hidden exactly when the text is empty.
 function say(element, text) {
@@ -40,6 +41,18 @@ form.addEventListener("submit", (event) => {
   save(input.value);
 });
 reset.addEventListener("click", () => save(null));
+// Forgetting restarts the program, which then asks again about the server's
+// certificate.
+document.getElementById("forget").addEventListener("click", async () => {
+  say(error, "");
+  setButtonsEnabled(false);
+  try {
+    await desktop.invoke("forget_certificate", {});
+  } catch (reason) {
+    say(error, String(reason));
+    setButtonsEnabled(true);
+  }
+});
 document.getElementById("cancel").addEventListener("click", close);
 document.addEventListener("keydown", (event) => {
   if (event.key === "Escape") close();
@@ -50,6 +63,13 @@ desktop.invoke("server_settings", {}).then((settings) => {
   input.placeholder = settings.defaultUrl;
   input.select();
   reset.hidden = settings.url === settings.defaultUrl;
+  if (settings.certificate) {
+    const { host, port, fingerprint } = settings.certificate;
+    document.getElementById("trusted-text").textContent =
+      `kestrow trusts the certificate you accepted for ${host}:${port}, SHA-256 ${fingerprint}. ` +
+      "Forgetting it restarts kestrow.";
+    trusted.hidden = false;
+  }
   if (settings.overridden) {
     say(note, "KESTROW_DESKTOP_URL sets the server for this run; what you save here applies without it.");
   }

@@ -1,6 +1,8 @@
 // The page shown when the server did not answer the first load: names the
 // server, retries on demand, when the network comes back and every 15 seconds,
-// and offers the Change Server window.
+// and offers the Change Server window. When the engine refused the server's
+// certificate, the program puts in the page's address why and the
+// certificate, and whether the person may trust it.
 "use strict";
 
 const status = document.getElementById("status");
@@ -16,8 +18,28 @@ function serverOf(text) {
   }
 }
 
-const server = serverOf(new URLSearchParams(location.search).get("server"));
+const query = new URLSearchParams(location.search);
+const server = serverOf(query.get("server"));
 document.getElementById("server").textContent = server ? server.host : "The server";
+
+if (query.has("problem")) {
+  document.getElementById("certificate").hidden = false;
+  const fields = { problem: "problem", subject: "subject", issuer: "issuer", "valid-from": "from",
+                   "valid-until": "until", fingerprint: "sha256" };
+  for (const [id, name] of Object.entries(fields)) {
+    document.getElementById(id).textContent = query.get(name) ?? "";
+  }
+}
+const trustButton = document.getElementById("trust");
+if (server && query.get("trust") === "1") {
+  trustButton.hidden = false;
+  // The program asks the person in a dialog of its own, and loads the
+  // server once they agree; the fingerprint names the certificate shown here.
+  trustButton.addEventListener("click", () => {
+    window.kestrowDesktop.invoke("trust_certificate", { fingerprint: query.get("sha256") ?? "" })
+      .catch((reason) => { status.textContent = String(reason); });
+  });
+}
 
 let statusTimer = null;
 

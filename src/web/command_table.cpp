@@ -116,6 +116,10 @@ tl::expected<Command, std::string> read(std::type_identity<SetServer>, ArgumentR
   return in.finish(SetServer{.url = in.optional_string("url")});
 }
 
+tl::expected<Command, std::string> read(std::type_identity<TrustCertificate>, ArgumentReader& in) {
+  return in.finish(TrustCertificate{.fingerprint = in.required_string("fingerprint")});
+}
+
 tl::expected<Command, std::string> read(std::type_identity<EventListen>, ArgumentReader& in) {
   return in.finish(EventListen{.event = in.required_string("event")});
 }

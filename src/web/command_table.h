@@ -79,6 +79,22 @@ struct SetServer {
   std::optional<std::string> url;
 };
 
+// The unreachable page trusts the certificate it shows (named by its
+// fingerprint, as the page shows it) once the person confirms; the Change
+// Server page forgets a trusted certificate.
+struct TrustCertificate {
+  static constexpr std::string_view name = "trust_certificate";
+  static constexpr CommandPermissions permissions{"allow-trust-certificate",
+                                                  "deny-trust-certificate"};
+  std::string fingerprint;
+};
+
+struct ForgetCertificate {
+  static constexpr std::string_view name = "forget_certificate";
+  static constexpr CommandPermissions permissions{"allow-forget-certificate",
+                                                  "deny-forget-certificate"};
+};
+
 // The bridge's own commands, behind listen and unlisten and the window calls
 // of the page interface.
 
@@ -122,6 +138,7 @@ struct WindowToggleMaximize {
 using Command =
     std::variant<commands::Attach, commands::Notify, commands::SetBadge, commands::CheckUpdates,
                  commands::ServerSettings, commands::ChangeServer, commands::SetServer,
+                 commands::TrustCertificate, commands::ForgetCertificate,
                  commands::EventListen, commands::EventUnlisten, commands::WindowClose,
                  commands::WindowStartDragging, commands::WindowToggleMaximize>;
 

@@ -46,21 +46,24 @@ bool grant_covers(const Grant& grant, std::string_view window_label, const Calle
 }  // namespace
 
 std::vector<Grant> built_in_grants() {
-  // The unreachable page in the main window offers "change server"; the
-  // Change Server page reads and sets the server and closes its own window.
+  // The unreachable page in the main window offers "change server" and
+  // trusting the certificate it shows; the Change Server page reads and sets
+  // the server, forgets a trusted certificate and closes its own window.
   return {
       Grant{.identifier = "local-main",
             .windows = {std::string(configuration::main_window_label)},
             .covers_local_pages = true,
             .remote = std::nullopt,
             .permissions = {std::string(ChangeServer::permissions.allow),
-                            std::string(ServerSettings::permissions.allow)}},
+                            std::string(ServerSettings::permissions.allow),
+                            std::string(TrustCertificate::permissions.allow)}},
       Grant{.identifier = "local-server",
             .windows = {std::string(configuration::server_window_label)},
             .covers_local_pages = true,
             .remote = std::nullopt,
             .permissions = {std::string(ServerSettings::permissions.allow),
                             std::string(SetServer::permissions.allow),
+                            std::string(ForgetCertificate::permissions.allow),
                             std::string(WindowClose::permissions.allow)}},
   };
 }

@@ -157,6 +157,7 @@ TEST(CommandTable, EachCommandGivesItsOwnRecord) {
       {"core:window|internal_toggle_maximize", Command(commands::WindowToggleMaximize{}).index()},
       {"attach", Command(commands::Attach{}).index()},
       {"set_server", Command(commands::SetServer{}).index()},
+      {"forget_certificate", Command(commands::ForgetCertificate{}).index()},
   };
   for (const Case& c : cases) {
     const auto arguments = read_command(c.command, "");

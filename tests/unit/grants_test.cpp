@@ -44,41 +44,43 @@ void expect_calls(const std::vector<Grant>& grants, const std::vector<CallCase>&
   }
 }
 
-constexpr std::string_view server = "https://app.example.com";
+constexpr std::string_view server_page = "https://app.example.com";
 constexpr std::string_view local = "kestrow-local://localhost";
 
 TEST(CommandAllowed, ServerPagesInTheMainWindowGetTheWebApplicationsCommandsOnly) {
   expect_calls(grants_for_server("https://app.example.com/"),
                {
-                   {"attach", "main", server, true},
-                   {"notify", "main", server, true},
-                   {"set_badge", "main", server, true},
-                   {"check_updates", "main", server, true},
-                   {"core:event|listen", "main", server, true},
-                   {"core:event|unlisten", "main", server, true},
-                   {"core:window|start_dragging", "main", server, true},
-                   {"core:window|internal_toggle_maximize", "main", server, true},
-                   {"set_server", "main", server, false},
-                   {"server_settings", "main", server, false},
-                   {"change_server", "main", server, false},
-                   {"core:window|close", "main", server, false},
+                   {"attach", "main", server_page, true},
+                   {"notify", "main", server_page, true},
+                   {"set_badge", "main", server_page, true},
+                   {"check_updates", "main", server_page, true},
+                   {"core:event|listen", "main", server_page, true},
+                   {"core:event|unlisten", "main", server_page, true},
+                   {"core:window|start_dragging", "main", server_page, true},
+                   {"core:window|internal_toggle_maximize", "main", server_page, true},
+                   {"set_server", "main", server_page, false},
+                   {"server_settings", "main", server_page, false},
+                   {"change_server", "main", server_page, false},
+                   {"trust_certificate", "main", server_page, false},
+                   {"forget_certificate", "main", server_page, false},
+                   {"core:window|close", "main", server_page, false},
                });
 }
 
 TEST(CommandAllowed, OtherWindowsGetNothingFromTheServerGrant) {
   expect_calls(grants_for_server("https://app.example.com/"),
                {
-                   {"attach", "viewer-0", server, false},
-                   {"notify", "viewer-0", server, false},
-                   {"core:event|listen", "viewer-0", server, false},
-                   {"core:window|start_dragging", "viewer-0", server, false},
-                   {"attach", "server", server, false},
-                   {"server_settings", "server", server, false},
-                   {"set_server", "server", server, false},
+                   {"attach", "viewer-0", server_page, false},
+                   {"notify", "viewer-0", server_page, false},
+                   {"core:event|listen", "viewer-0", server_page, false},
+                   {"core:window|start_dragging", "viewer-0", server_page, false},
+                   {"attach", "server", server_page, false},
+                   {"server_settings", "server", server_page, false},
+                   {"set_server", "server", server_page, false},
                    // Labels are compared exactly.
-                   {"attach", "Main", server, false},
-                   {"attach", "main ", server, false},
-                   {"attach", "", server, false},
+                   {"attach", "Main", server_page, false},
+                   {"attach", "main ", server_page, false},
+                   {"attach", "", server_page, false},
                });
 }
 
@@ -95,19 +97,25 @@ TEST(CommandAllowed, LocalPagesGetTheirOwnGrantsByWindow) {
                    {"check_updates", "main", local, true},
                    {"core:event|listen", "main", local, true},
                    {"core:window|start_dragging", "main", local, true},
+                   {"trust_certificate", "main", local, true},
                    {"set_server", "main", local, false},
+                   {"forget_certificate", "main", local, false},
                    {"core:window|close", "main", local, false},
                    // The Change Server page.
                    {"server_settings", "server", local, true},
                    {"set_server", "server", local, true},
                    {"core:window|close", "server", local, true},
+                   {"forget_certificate", "server", local, true},
                    {"change_server", "server", local, false},
+                   {"trust_certificate", "server", local, false},
                    {"attach", "server", local, false},
                    {"core:event|listen", "server", local, false},
                    {"core:window|start_dragging", "server", local, false},
                    // A local page in a viewer window.
                    {"server_settings", "viewer-0", local, false},
                    {"change_server", "viewer-0", local, false},
+                   {"trust_certificate", "viewer-0", local, false},
+                   {"forget_certificate", "viewer-0", local, false},
                    {"attach", "viewer-0", local, false},
                });
 }
@@ -181,19 +189,19 @@ TEST(CommandAllowed, InternationalHostsMatchOnlyInTheirSerialisedForm) {
 TEST(CommandAllowed, UnknownCommandsAreRefusedWhateverTheCaller) {
   expect_calls(grants_for_server("https://app.example.com/"),
                {
-                   {"launch", "main", server, false},
-                   {"Attach", "main", server, false},
-                   {"attach ", "main", server, false},
-                   {"", "main", server, false},
-                   {"allow-attach", "main", server, false},
-                   {"core:window|minimize", "main", server, false},
+                   {"launch", "main", server_page, false},
+                   {"Attach", "main", server_page, false},
+                   {"attach ", "main", server_page, false},
+                   {"", "main", server_page, false},
+                   {"allow-attach", "main", server_page, false},
+                   {"core:window|minimize", "main", server_page, false},
                    {"plugin:dialog|message", "main", local, false},
                });
 }
 
 TEST(CommandAllowed, NothingIsAllowedWithoutGrants) {
   EXPECT_FALSE(command_allowed({}, "server_settings", "server", local));
-  EXPECT_FALSE(command_allowed({}, "attach", "main", server));
+  EXPECT_FALSE(command_allowed({}, "attach", "main", server_page));
 }
 
 TEST(CommandAllowed, ADenyPermissionWinsOnlyWhereItsGrantApplies) {
@@ -209,13 +217,13 @@ TEST(CommandAllowed, ADenyPermissionWinsOnlyWhereItsGrantApplies) {
                            .remote = server_origin,
                            .permissions = {"deny-attach"}};
   expect_calls({allow_attach, deny_in_main}, {
-                                                 {"attach", "main", server, false},
-                                                 {"notify", "main", server, true},
-                                                 {"attach", "viewer-0", server, true},
+                                                 {"attach", "main", server_page, false},
+                                                 {"notify", "main", server_page, true},
+                                                 {"attach", "viewer-0", server_page, true},
                                                  {"attach", "main", local, true},
                                              });
   // The order of the grants does not matter.
-  expect_calls({deny_in_main, allow_attach}, {{"attach", "main", server, false}});
+  expect_calls({deny_in_main, allow_attach}, {{"attach", "main", server_page, false}});
 }
 
 TEST(ServerGrant, CoversTheMainWindowTheServersOriginAndLocalPages) {
@@ -241,7 +249,8 @@ TEST(ServerGrant, RefusesAnAddressWithoutAWebOrigin) {
 
 TEST(CommandTable, ProgramCommandsFollowTheNamingRule) {
   for (const std::string_view command : {"attach", "change_server", "check_updates", "notify",
-                                         "server_settings", "set_badge", "set_server"}) {
+                                         "server_settings", "set_badge", "set_server",
+                                         "trust_certificate", "forget_certificate"}) {
     std::string hyphenated(command);
     std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
     const std::optional<CommandFacts> facts = command_facts(command);
