@@ -75,7 +75,7 @@ std::vector<std::string> certificate_problem_texts(const CertificateProblems& pr
 
 // The certificate changed since the person trusted the one before.
 inline constexpr std::string_view certificate_changed_text =
-    "Its certificate changed since you trusted it, so kestrow doesn't trust this one.";
+    "The certificate changed since you trusted it, so kestrow doesn't trust this one.";
 
 // Trust is offered only when the one problem is an issuer unknown here and
 // the failed address is the chosen server itself (scheme, host and port):
