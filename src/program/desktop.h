@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/application.h"
+#include "host/network_watch.h"
 #include "host/timeout.h"
 #include "host/worker_threads.h"
 #include "program/shell.h"
@@ -29,6 +30,8 @@ struct Desktop {
   std::vector<Grant> grants = built_in_grants();
   // Shows the unreachable page when the first load hasn't started in time.
   host::Timeout first_load_watch;
+  // Tries the server again when the network comes back or the machine wakes.
+  host::NetworkWatch network_watch;
   // Last, so that it goes first: every worker has ended before anything it
   // uses goes (run() stops them as soon as the event loop ends).
   host::WorkerThreads workers;

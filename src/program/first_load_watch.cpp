@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "config/configuration.h"
+#include "host/network_watch.h"
 #include "program/desktop.h"
 #include "ui/local_pages.h"
 
@@ -22,6 +23,27 @@ void watch_first_load(Desktop& desktop) {
     if (state.main_load_started) return;
     if (host::WebWindow* main = desktop.app->window(configuration::main_window_label))
       main->load_uri(unreachable_page_address(state.server_url));
+  });
+}
+
+void retry_when_the_network_returns(Desktop& desktop) {
+  desktop.network_watch = host::watch_network_returning([&desktop] {
+    host::WebWindow* main = desktop.app->window(configuration::main_window_label);
+    if (!main) return;
+    Shell& state = shell(desktop);
+    const std::string shown = main->uri();
+    // The page's own retry, as when the page's "online" event fires (the
+    // engine's page process has no network to watch).
+    if (is_unreachable_page(shown)) {
+      main->evaluate_script("window.dispatchEvent(new Event(\"online\"));");
+      return;
+    }
+    if (state.main_load_started) return;
+    // The first load failed while the network was gone: the page it asked
+    // for, when it was one of the server's, else the server.
+    const auto asked = url::parse(shown);
+    main->load_uri(asked && asked->origin() == state.server_url.origin() ? shown
+                                                                          : state.server_url.href());
   });
 }
 

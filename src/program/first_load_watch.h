@@ -9,4 +9,9 @@ struct Desktop;
 // server isn't answering and keeps retrying. Runs once, on the main thread.
 void watch_first_load(Desktop& desktop);
 
+// When the network comes back or the machine wakes, the unreachable page
+// tries again at once, and a main window whose first load got no answer
+// loads it again rather than stay blank.
+void retry_when_the_network_returns(Desktop& desktop);
+
 }  // namespace kestrow

@@ -67,6 +67,7 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   if (auto token = desktop.app->take_launch_token()) (*main)->focus(token);
   register_hotkey(desktop);
   watch_first_load(desktop);
+  retry_when_the_network_returns(desktop);
   remove_update_leftovers(desktop);
   return {};
 }

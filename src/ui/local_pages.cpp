@@ -60,6 +60,10 @@ std::string unreachable_page_address(const url::Url& server,
   return local_address("/unreachable.html?") + url::form_urlencode(query);
 }
 
+bool is_unreachable_page(std::string_view address) {
+  return address.starts_with(local_address("/unreachable.html?"));
+}
+
 std::string server_page_address() {
   return local_address("/server.html");
 }

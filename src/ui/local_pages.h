@@ -44,6 +44,9 @@ struct CertificateNotice {
 std::string unreachable_page_address(const url::Url& server,
                                      const std::optional<CertificateNotice>& notice = std::nullopt);
 
+// Whether `address` is the unreachable page, whatever its query.
+bool is_unreachable_page(std::string_view address);
+
 // The Change Server window's page.
 std::string server_page_address();
 
