@@ -9,13 +9,14 @@ page's texts, and the program's dialog (a window of role "alert")."""
 from __future__ import annotations
 
 import json
+import os
 
 import pytest
 from gi.repository import GLib
 
-from harness import BUILD_DIR, wait_until
+from harness import BUILD_DIR, EXECUTABLE, Launcher, wait_until
 from program_output import program_stderr
-from tls_servers import APP_TITLE, HttpsServer, self_signed
+from tls_servers import APP_TITLE, HttpsServer, private_authority, self_signed
 
 ARTEFACTS = BUILD_DIR / "e2e-artefacts"
 PAGE = "kestrow"  # the unreachable page's title
@@ -186,3 +187,36 @@ def test_a_trusted_certificate_file_that_isnt_the_persons_decision_is_ignored_wi
     path = home.data_dir / "trusted-certificate.json"
     assert program_stderr(program) == f"kestrow: ignored the trusted certificate in {path}: {why}\n"
     assert server.requests == []
+
+
+# The system's certificate store, as Debian's ca-certificates makes it: what
+# the TLS library (GnuTLS, through glib-networking) trusts in every process
+# of the program, the engine's network process included.
+SYSTEM_STORE = "/etc/ssl/certs/ca-certificates.crt"
+
+
+def test_a_server_whose_authority_the_system_trusts_opens_with_no_question(display, home, tmp_path, https):
+    """The private authority joins the system's store only in a mount
+    namespace of the program's own (a copy of the store with it, mounted
+    over the store's file), which every process the program starts inherits;
+    the machine's own store stays as it is."""
+    if os.geteuid() != 0:
+        pytest.skip("mounting over the store in a namespace of its own needs root")
+    authority, certificate = private_authority(tmp_path)
+    store = tmp_path / "ca-certificates.crt"
+    store.write_text(open(SYSTEM_STORE).read() + authority.read_text())
+    wrapper = tmp_path / "kestrow-desktop"
+    wrapper.write_text(f"""#!/bin/sh
+exec unshare --mount sh -c 'mount --bind "{store}" {SYSTEM_STORE} && exec "{EXECUTABLE}" "$@"' sh "$@"
+""")
+    wrapper.chmod(0o755)
+    server = https(certificate)
+    launcher = Launcher(display, home, tmp_path, default_server=server.url, executable=wrapper)
+    try:
+        program = launcher()
+        program.wait_for_window(title=APP_TITLE, timeout=20)
+        assert server.requests
+        assert not (home.data_dir / "trusted-certificate.json").exists()
+        assert program_stderr(program) == ""
+    finally:
+        launcher.close()

@@ -64,6 +64,24 @@ def self_signed(folder: Path, name: str = "server", common_name: str = "127.0.0.
     return Certificate(certificate, key)
 
 
+def private_authority(folder: Path) -> tuple[Path, Certificate]:
+    """An authority of the test's own (its certificate) and a server
+    certificate for 127.0.0.1 that it signed."""
+    folder = folder / "authority"
+    folder.mkdir(parents=True)
+    run = lambda *argv: subprocess.run(argv, check=True, capture_output=True, cwd=folder)  # noqa: E731
+    run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-keyout", "ca-key.pem", "-out", "ca.pem", "-days", "30", "-subj", "/CN=Home Test Authority",
+        "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign")
+    run("openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-keyout", "key.pem", "-out", "request.csr", "-subj", "/CN=127.0.0.1",
+        "-addext", "subjectAltName=IP:127.0.0.1")
+    (folder / "extensions").write_text("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    run("openssl", "x509", "-req", "-in", "request.csr", "-CA", "ca.pem", "-CAkey", "ca-key.pem",
+        "-CAcreateserial", "-days", "30", "-out", "certificate.pem", "-extfile", "extensions")
+    return folder / "ca.pem", Certificate(folder / "certificate.pem", folder / "key.pem")
+
+
 class HttpsServer:
     """An HTTPS server on a loopback port that presents `certificate` and
     answers every GET with the application page. Started again with another
