@@ -45,6 +45,12 @@ enum class PageProcessEnd {
   ended_by_program,
 };
 
+// The engine's sign-in prompt for a server that asks for a password (HTTP
+// Basic or Digest): shown in the window, or taken back by the engine (the
+// load failed). The person's own answer, a password or Cancel, is told by
+// the load that follows: the page, or the server's refusal (status 401).
+enum class SignInEvent { asked, withdrawn };
+
 class WebWindow;
 struct WebWindowPrivate;
 
@@ -70,6 +76,9 @@ struct WebWindowHandlers {
   // was loading. True when the program dealt with it; false, or an empty
   // slot, makes it a failed load like any other.
   std::function<bool(WebWindow& window, const CertificateFailure& failure)> certificate_refused;
+  // The engine asks the person for a password in the window with its own
+  // prompt, or took the prompt back. The prompt shows whatever this does.
+  std::function<void(WebWindow& window, SignInEvent event)> sign_in;
   // The page stopped answering input (false) or answers again (true).
   std::function<void(WebWindow& window, bool responsive)> responsiveness_changed;
 };
@@ -138,6 +147,9 @@ class WebWindow {
   void edit(EditingCommand command);
   // The address of the page the window shows or loads; empty before any.
   std::string uri() const;
+  // The HTTP status of the main frame's response, once the page committed;
+  // 0 when there is none (a local page, nothing loaded).
+  unsigned response_status() const;
   void reload();
   // Ends the page's process, even when it does not answer, and loads the
   // page again in a new one.

@@ -47,6 +47,20 @@ bool page_certificate_refused(WebWindowPrivate& self, const char* uri,
                                       .certificate = presented_certificate(certificate)});
 }
 
+void page_asks_for_password(WebWindowPrivate& self, WebKitAuthenticationRequest* request) {
+  if (!self.handlers.sign_in) return;
+  // The request lives as long as the engine's prompt, which may outlast the
+  // window: the connection lives with the request and does nothing once the
+  // window has gone.
+  connect<void(WebKitAuthenticationRequest*)>(
+      request, "cancelled",
+      [&self, alive = self.alive](WebKitAuthenticationRequest*) {
+        if (*alive && self.handlers.sign_in) self.handlers.sign_in(self.window, SignInEvent::withdrawn);
+      })
+      .detach();
+  self.handlers.sign_in(self.window, SignInEvent::asked);
+}
+
 void page_title_changed(WebWindowPrivate& self) {
   if (!self.handlers.document_title) return;
   const gchar* title = webkit_web_view_get_title(self.web_view.get());
@@ -90,6 +104,12 @@ void WebWindow::load_uri(const std::string& uri) {
 std::string WebWindow::uri() const {
   const gchar* uri = webkit_web_view_get_uri(self_->web_view.get());
   return uri ? uri : "";
+}
+
+unsigned WebWindow::response_status() const {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(self_->web_view.get());
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  return response ? webkit_uri_response_get_status_code(response) : 0;
 }
 
 void WebWindow::reload() {

@@ -81,6 +81,7 @@ bool page_load_failed(WebWindowPrivate& self, const char* uri, const GError* err
 bool page_certificate_refused(WebWindowPrivate& self, const char* uri,
                               GTlsCertificate* certificate, GTlsCertificateFlags flags);
 void page_title_changed(WebWindowPrivate& self);
+void page_asks_for_password(WebWindowPrivate& self, WebKitAuthenticationRequest* request);
 void page_load_changed(WebWindowPrivate& self, WebKitLoadEvent event);
 void page_process_terminated(WebWindowPrivate& self, WebKitWebProcessTerminationReason reason);
 void page_responsiveness_changed(WebWindowPrivate& self);

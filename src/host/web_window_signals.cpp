@@ -85,6 +85,15 @@ void connect_web_view_signals(WebWindowPrivate& self) {
             return page_certificate_refused(self, uri, certificate, flags) ? TRUE : FALSE;
           },
           FALSE));
+  // The engine's own prompt always shows (the handler only hears of it), so
+  // the answer is false whatever the handler does.
+  connections.push_back(connect<gboolean(WebKitWebView*, WebKitAuthenticationRequest*)>(
+      view, "authenticate",
+      [&self](WebKitWebView*, WebKitAuthenticationRequest* request) -> gboolean {
+        page_asks_for_password(self, request);
+        return FALSE;
+      },
+      FALSE));
   // A new window the engine asks for gets the program's answer, or none.
   connections.push_back(connect<GtkWidget*(WebKitWebView*, WebKitNavigationAction*)>(
       view, "create",

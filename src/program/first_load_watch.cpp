@@ -26,6 +26,33 @@ void watch_first_load(Desktop& desktop) {
   });
 }
 
+void first_load_asks_for_password(Desktop& desktop, host::WebWindow& main,
+                                  host::SignInEvent event) {
+  Shell& state = shell(desktop);
+  // Prompts of the application's own pages, once it loaded, are the engine's
+  // business alone.
+  if (state.main_load_started) return;
+  switch (event) {
+    case host::SignInEvent::asked:
+      state.sign_in_asked = true;
+      desktop.first_load_watch.cancel();
+      return;
+    case host::SignInEvent::withdrawn:
+      main.load_uri(unreachable_page_address(state.server_url));
+      return;
+  }
+}
+
+bool first_load_refused_sign_in(Desktop& desktop, host::WebWindow& main) {
+  Shell& state = shell(desktop);
+  constexpr unsigned unauthorized = 401;
+  if (state.main_load_started || !state.sign_in_asked || main.response_status() != unauthorized)
+    return false;
+  // A proxy's refusal may be any page, or none: the program says it itself.
+  main.load_uri(sign_in_page_address(state.server_url));
+  return true;
+}
+
 void retry_when_the_network_returns(Desktop& desktop) {
   desktop.network_watch = host::watch_network_returning([&desktop] {
     host::WebWindow* main = desktop.app->window(configuration::main_window_label);

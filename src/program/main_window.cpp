@@ -6,6 +6,7 @@
 #include "config/configuration.h"
 #include "host/pointer_devices.h"
 #include "program/desktop.h"
+#include "program/first_load_watch.h"
 #include "program/open_at_login.h"
 #include "program/trusted_certificate.h"
 #include "program/updates.h"
@@ -30,8 +31,10 @@ void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhas
       // Only the server's own page: the engine commits a page of its own
       // for a load it refuses (a port it never contacts), which is no sign
       // that the server answered.
-      if (auto page = url::parse(window.uri()); page && page->origin() == state.server_url.origin())
+      if (auto page = url::parse(window.uri()); page && page->origin() == state.server_url.origin()) {
+        if (first_load_refused_sign_in(desktop, window)) break;
         state.main_load_started = true;
+      }
       break;
     case host::LoadPhase::finished:
       // A new document starts without the attribute. Any script run in the
@@ -66,6 +69,9 @@ tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
   build.handlers.certificate_refused = [&desktop](host::WebWindow& window,
                                                   const CertificateFailure& failure) {
     return show_refused_certificate(desktop, window, failure);
+  };
+  build.handlers.sign_in = [&desktop](host::WebWindow& window, host::SignInEvent event) {
+    first_load_asks_for_password(desktop, window, event);
   };
   build.options.title = std::string(configuration::product_name);
   build.options.width = 1280;

@@ -36,6 +36,9 @@ struct Shell {
   std::atomic<std::uint32_t> next_viewer{0};
   std::atomic<bool> main_load_started{false};
   std::atomic<bool> main_fullscreen{false};
+  // The server asked for a password before its first page: a refusal that
+  // follows (status 401) is the person's Cancel, not the application.
+  std::atomic<bool> sign_in_asked{false};
 
   std::mutex certificate_lock;
   // The certificate the person trusted for this run's server, given to the

@@ -60,6 +60,11 @@ std::string unreachable_page_address(const url::Url& server,
   return local_address("/unreachable.html?") + url::form_urlencode(query);
 }
 
+std::string sign_in_page_address(const url::Url& server) {
+  return local_address("/unreachable.html?") +
+         url::form_urlencode({{"server", server.href()}, {"signin", "1"}});
+}
+
 bool is_unreachable_page(std::string_view address) {
   return address.starts_with(local_address("/unreachable.html?"));
 }

@@ -44,6 +44,11 @@ struct CertificateNotice {
 std::string unreachable_page_address(const url::Url& server,
                                      const std::optional<CertificateNotice>& notice = std::nullopt);
 
+// The unreachable page saying that the server wants a password, after the
+// person cancelled the sign-in prompt of the first load. It tries again only
+// when asked: each try asks for the password again.
+std::string sign_in_page_address(const url::Url& server);
+
 // Whether `address` is the unreachable page, whatever its query.
 bool is_unreachable_page(std::string_view address);
 

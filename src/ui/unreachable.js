@@ -2,7 +2,9 @@
 // server, retries on demand, when the network comes back and every 15 seconds,
 // and offers the Change Server window. When the engine refused the server's
 // certificate, the program puts in the page's address why and the
-// certificate, and whether the person may trust it.
+// certificate, and whether the person may trust it. When the person cancelled
+// the server's sign-in prompt, the page says the server wants a password and
+// tries again only when asked, since each try asks for the password again.
 "use strict";
 
 const status = document.getElementById("status");
@@ -30,6 +32,12 @@ if (query.has("problem")) {
     document.getElementById(id).textContent = query.get(name) ?? "";
   }
 }
+const wantsPassword = query.get("signin") === "1";
+if (wantsPassword) {
+  document.getElementById("heading").textContent = "kestrow needs a password";
+  document.getElementById("what").textContent = " wants a password.";
+  document.getElementById("advice").textContent = "Try Again asks for it again.";
+}
 const trustButton = document.getElementById("trust");
 if (server && query.get("trust") === "1") {
   trustButton.hidden = false;
@@ -56,8 +64,10 @@ function retry() {
 }
 
 retryButton.addEventListener("click", retry);
-window.addEventListener("online", retry);
-setInterval(retry, 15000);
+if (!wantsPassword) {
+  window.addEventListener("online", retry);
+  setInterval(retry, 15000);
+}
 document.getElementById("change").addEventListener("click", () => {
   window.kestrowDesktop.invoke("change_server", {});
 });

@@ -4,6 +4,7 @@ that presents one of them in front of a small application page."""
 
 from __future__ import annotations
 
+import base64
 import http.server
 import ssl
 import subprocess
@@ -117,6 +118,48 @@ class HttpsServer:
     def start(self) -> "HttpsServer":
         self._thread.start()
         return self
+
+    def stop(self) -> None:
+        self._server.shutdown()
+        self._server.server_close()
+
+
+class PasswordInFront:
+    """A server that asks for a password (HTTP Basic) before it gives the
+    application page, as a reverse proxy in front of a self-hosted server
+    does. Records each request's Authorization header."""
+
+    def __init__(self, user: str, password: str, realm: str = "kestrow at home") -> None:
+
+        expected = "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()
+        self.authorizations: list[str | None] = []
+        seen = self.authorizations
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self) -> None:  # noqa: N802
+                given = self.headers.get("Authorization")
+                seen.append(given)
+                if given == expected:
+                    status, body = 200, _PAGE
+                else:
+                    status, body = 401, "<!doctype html><title>401</title><p>Sign in first.</p>"
+                data = body.encode()
+                self.send_response(status)
+                if status == 401:
+                    self.send_header("WWW-Authenticate", f'Basic realm="{realm}"')
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def log_message(self, *args) -> None:
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._server.daemon_threads = True
+        self.port = self._server.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}"
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
 
     def stop(self) -> None:
         self._server.shutdown()
