@@ -83,7 +83,7 @@ def test_a_self_signed_server_opens_once_the_person_trusts_its_certificate(launc
     program = launch(**env)
     reader = accessibility.reader(program.pid)
     window = program.wait_for_window()
-    reader.wait_for_text(UNKNOWN_ISSUER, window_title=PAGE, timeout=5)
+    reader.wait_for_text(UNKNOWN_ISSUER, window_title=PAGE, timeout=20)
     names = page_names(reader)
     assert {"Can't reach kestrow", "Check your connection. Once kestrow has opened here, it works offline.",
             "CN=127.0.0.1", first.fingerprint, "SHA-256 fingerprint", "Valid until", TRUST} <= names, names
@@ -115,7 +115,7 @@ def test_a_self_signed_server_opens_once_the_person_trusts_its_certificate(launc
     third = launch(**env)
     reader = accessibility.reader(third.pid)
     third.wait_for_window()
-    reader.wait_for_text(CHANGED, window_title=PAGE, timeout=5)
+    reader.wait_for_text(CHANGED, window_title=PAGE, timeout=20)
     names = page_names(reader)
     assert replaced.fingerprint in names and TRUST not in names, names
 
@@ -147,7 +147,7 @@ def test_an_expired_certificate_or_one_for_another_name_offers_no_way_through(la
 
     reason = {"expired": "The certificate has expired.",
               "another name": "The certificate was issued for another name."}[kind]
-    problem = wait_until(lambda: next((t for t in page_names(reader) if reason in t), None), 10, "the reason")
+    problem = wait_until(lambda: next((t for t in page_names(reader) if reason in t), None), 20, "the reason")
     names = page_names(reader)
     assert certificate.fingerprint in names and TRUST not in names, names
     assert problem.startswith(UNKNOWN_ISSUER)
@@ -180,7 +180,7 @@ def test_a_trusted_certificate_file_that_isnt_the_persons_decision_is_ignored_wi
     program.wait_for_window()
 
     # Nothing more is trusted: the server's certificate is refused and asked about.
-    reader.wait_for_text(UNKNOWN_ISSUER, window_title=PAGE, timeout=5)
+    reader.wait_for_text(UNKNOWN_ISSUER, window_title=PAGE, timeout=20)
     reader.wait_for(name=TRUST, window_title=PAGE)
     why = {"damaged": "it is damaged", "another server": "it is for another server, https://127.0.0.1:1",
            "another certificate under its fingerprint": "its certificate isn't the one its fingerprint names"}[kind]

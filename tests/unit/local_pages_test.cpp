@@ -84,5 +84,30 @@ TEST(UnreachablePageAddress, CarriesTheServerFormEncoded) {
     EXPECT_EQ(unreachable_page_address(*url::parse(c.server)), c.address) << c.server;
 }
 
+TEST(UnreachablePageAddress, CarriesARefusedCertificateAndTheSignInCase) {
+  const url::Url server = *url::parse("https://home.test:8443/");
+  const std::string base =
+      "kestrow-local://localhost/unreachable.html?server=https%3A%2F%2Fhome.test%3A8443%2F";
+  CertificateNotice notice{.reason = "The certificate has expired.",
+                           .subject = "CN=home.test",
+                           .issuer = "CN=Home CA",
+                           .valid_from = "2020-01-01 00:00 UTC",
+                           .valid_until = "2020-02-01 00:00 UTC",
+                           .fingerprint = "AB:CD",
+                           .trust_offered = false};
+  const std::string refused = base +
+                              "&problem=The+certificate+has+expired.&subject=CN%3Dhome.test"
+                              "&issuer=CN%3DHome+CA&from=2020-01-01+00%3A00+UTC"
+                              "&until=2020-02-01+00%3A00+UTC&sha256=AB%3ACD";
+  EXPECT_EQ(unreachable_page_address(server, notice), refused);
+  notice.trust_offered = true;
+  EXPECT_EQ(unreachable_page_address(server, notice), refused + "&trust=1");
+  EXPECT_EQ(sign_in_page_address(server), base + "&signin=1");
+  for (const std::string& address : {base, refused, sign_in_page_address(server)})
+    EXPECT_TRUE(is_unreachable_page(address)) << address;
+  EXPECT_FALSE(is_unreachable_page("kestrow-local://localhost/server.html"));
+  EXPECT_FALSE(is_unreachable_page("https://home.test:8443/unreachable.html?server=x"));
+}
+
 }  // namespace
 }  // namespace kestrow
