@@ -82,7 +82,7 @@ def test_a_self_signed_server_opens_once_the_person_trusts_its_certificate(launc
     # The first start: the page says why, at once, and shows the certificate.
     program = launch(**env)
     reader = accessibility.reader(program.pid)
-    window = program.wait_for_window()
+    program.wait_for_window()
     reader.wait_for_text(UNKNOWN_ISSUER, window_title=PAGE, timeout=20)
     names = page_names(reader)
     assert {"Can't reach kestrow", "Check your connection. Once kestrow has opened here, it works offline.",

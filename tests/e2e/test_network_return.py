@@ -75,23 +75,30 @@ def requests_for(server, path: str) -> int:
     return sum(1 for request in server.requests if request.path == path)
 
 
-def test_the_unreachable_page_tries_again_at_once_on_another_network(launch, accessibility, demo, network):
-    network.connect()
+def unreachable_page_retries_at_once(launch, accessibility, demo, event, **env) -> None:
+    """Starts the program on a server that doesn't answer, waits for the
+    unreachable page, brings `event` about and checks that the page tries
+    again at once: it says so, and the server is asked."""
     demo.hold("/")
-    program = launch(**accessibility.launch_env())
+    program = launch(**env, **accessibility.launch_env())
     reader = accessibility.reader(program.pid)
     program.wait_for_window()
     reader.wait_for_text("Can't reach kestrow", window_title=PAGE, timeout=20)
     shown = time.monotonic()
     asked = requests_for(demo, "/")
 
-    # The page never went offline, so its own "online" event doesn't fire.
-    network.join_another()
+    event()
 
     reader.wait_for_text("Trying again…", window_title=PAGE, timeout=5)
     wait_until(lambda: requests_for(demo, "/") > asked, 5, "the retry to reach the server")
     # Long before the page's own timer would have tried.
     assert time.monotonic() - shown < 12
+
+
+def test_the_unreachable_page_tries_again_at_once_on_another_network(launch, accessibility, demo, network):
+    network.connect()
+    # The page never went offline, so its own "online" event doesn't fire.
+    unreachable_page_retries_at_once(launch, accessibility, demo, network.join_another)
 
 
 class HangingUp:
@@ -180,16 +187,4 @@ def logind(tmp_path):
 
 
 def test_the_unreachable_page_tries_again_at_once_when_the_machine_wakes(launch, accessibility, demo, logind):
-    demo.hold("/")
-    program = launch(DBUS_SYSTEM_BUS_ADDRESS=logind.bus, **accessibility.launch_env())
-    reader = accessibility.reader(program.pid)
-    program.wait_for_window()
-    reader.wait_for_text("Can't reach kestrow", window_title=PAGE, timeout=20)
-    shown = time.monotonic()
-    asked = requests_for(demo, "/")
-
-    logind.wake()
-
-    reader.wait_for_text("Trying again…", window_title=PAGE, timeout=5)
-    wait_until(lambda: requests_for(demo, "/") > asked, 5, "the retry to reach the server")
-    assert time.monotonic() - shown < 12
+    unreachable_page_retries_at_once(launch, accessibility, demo, logind.wake, DBUS_SYSTEM_BUS_ADDRESS=logind.bus)

@@ -83,6 +83,17 @@ def private_authority(folder: Path) -> tuple[Path, Certificate]:
     return folder / "ca.pem", Certificate(folder / "certificate.pem", folder / "key.pem")
 
 
+def _answer(handler: http.server.BaseHTTPRequestHandler, status: int, page: str, **headers: str) -> None:
+    body = page.encode()
+    handler.send_response(status)
+    for name, value in headers.items():
+        handler.send_header(name.replace("_", "-"), value)
+    handler.send_header("Content-Type", "text/html; charset=utf-8")
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    handler.wfile.write(body)
+
+
 class HttpsServer:
     """An HTTPS server on a loopback port that presents `certificate` and
     answers every GET with the application page. Started again with another
@@ -96,12 +107,7 @@ class HttpsServer:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self) -> None:  # noqa: N802
                 requests.append(self.path)
-                body = _PAGE.encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                _answer(self, 200, _PAGE)
 
             def log_message(self, *args) -> None:
                 pass
@@ -140,17 +146,10 @@ class PasswordInFront:
                 given = self.headers.get("Authorization")
                 seen.append(given)
                 if given == expected:
-                    status, body = 200, _PAGE
+                    _answer(self, 200, _PAGE)
                 else:
-                    status, body = 401, "<!doctype html><title>401</title><p>Sign in first.</p>"
-                data = body.encode()
-                self.send_response(status)
-                if status == 401:
-                    self.send_header("WWW-Authenticate", f'Basic realm="{realm}"')
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
+                    _answer(self, 401, "<!doctype html><title>401</title><p>Sign in first.</p>",
+                            WWW_Authenticate=f'Basic realm="{realm}"')
 
             def log_message(self, *args) -> None:
                 pass
