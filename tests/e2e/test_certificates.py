@@ -126,6 +126,7 @@ def test_a_self_signed_server_opens_once_the_person_trusts_its_certificate(launc
         f"kestrow trusts the certificate you accepted for {host}, SHA-256 {first.fingerprint}. "
         "Forgetting it restarts kestrow.", window_title="Change Server", timeout=15)
     assert listing
+    display.screenshot(ARTEFACTS / "change-server-certificate.png")
     reader.press("Forget This Certificate", window_title="Change Server")
     wait_until(lambda: not (home.data_dir / "trusted-certificate.json").exists(), 15, "the decision to go")
     reader.wait_for_text(UNKNOWN_ISSUER, window_title=PAGE, timeout=30)
