@@ -14,8 +14,9 @@ import os
 import pytest
 from gi.repository import GLib
 
-from harness import BUILD_DIR, EXECUTABLE, Launcher, wait_until
+from harness import BUILD_DIR, EXECUTABLE, LOOPBACK_DEFAULT_SERVER_PORT, Launcher, wait_until
 from program_output import program_stderr
+from test_server_choice import LOOPBACK_DEFAULT, ChangeServer, loopback  # noqa: F401 (a fixture)
 from tls_servers import APP_TITLE, HttpsServer, private_authority, self_signed
 
 ARTEFACTS = BUILD_DIR / "e2e-artefacts"
@@ -221,3 +222,21 @@ exec unshare --mount sh -c 'mount --bind "{store}" {SYSTEM_STORE} && exec "{EXEC
         assert program_stderr(program) == ""
     finally:
         launcher.close()
+
+
+def test_choosing_another_server_forgets_the_trusted_certificate(loopback, accessibility, display, home, tmp_path,
+                                                                 demo):
+    trusted = self_signed(tmp_path)
+    record = {"server": LOOPBACK_DEFAULT, "host": "127.0.0.1", "port": LOOPBACK_DEFAULT_SERVER_PORT,
+              "sha256": trusted.fingerprint.replace(":", "").lower(),
+              "certificate": trusted.certificate.read_text()}
+    home.data_dir.mkdir(parents=True, exist_ok=True)
+    path = home.data_dir / "trusted-certificate.json"
+    path.write_text(json.dumps(record, indent=2) + "\n")
+    change = ChangeServer(loopback, accessibility, display)
+
+    change.save(demo.url)
+
+    change.wait_for_restart()
+    assert json.loads(home.settings_file.read_text()) == {"url": demo.url}
+    assert not path.exists()
