@@ -47,13 +47,11 @@ struct ColourSchemePortal::Parts {
 
   void read(const char* method, GMainContext* context) {
     if (context) g_main_context_push_thread_default(context);
-    g_dbus_connection_call(connection.get(), portal_name, portal_path, settings_interface, method,
-                           g_variant_new("(ss)", appearance_namespace.data(),
-                                         colour_scheme_key.data()),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
-                           method == std::string_view("ReadOne") ? &Parts::on_read_one
-                                                                 : &Parts::on_read,
-                           this);
+    g_dbus_connection_call(
+        connection.get(), portal_name, portal_path, settings_interface, method,
+        g_variant_new("(ss)", appearance_namespace.data(), colour_scheme_key.data()),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
+        method == std::string_view("ReadOne") ? &Parts::on_read_one : &Parts::on_read, this);
     if (context) g_main_context_pop_thread_default(context);
   }
 
@@ -86,8 +84,7 @@ struct ColourSchemePortal::Parts {
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, GErrorOut(error)));
     if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     auto& self = *static_cast<Parts*>(data);
-    guarded("the desktop's colour scheme could not be read",
-            [&] { self.answer(reply.get()); });
+    guarded("the desktop's colour scheme could not be read", [&] { self.answer(reply.get()); });
   }
 
   void on_changed(GVariant* parameters) {

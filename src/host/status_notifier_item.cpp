@@ -225,8 +225,7 @@ struct StatusNotifierItem::Parts {
     g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
     if (id == 0 && with_children)
       for (std::size_t index = 1; index <= setup.menu.size(); ++index)
-        g_variant_builder_add(&children, "v",
-                              menu_layout(static_cast<gint32>(index), false));
+        g_variant_builder_add(&children, "v", menu_layout(static_cast<gint32>(index), false));
     return g_variant_new("(i@a{sv}av)", id, menu_item_properties(id), &children);
   }
 
@@ -242,8 +241,8 @@ struct StatusNotifierItem::Parts {
       g_variant_get(parameters, "(ii^a&s)", &parent, &depth, nullptr);
       if (!known_item(parent)) return unknown_item(parent);
       return g_dbus_method_invocation_return_value(
-          invocation, g_variant_new("(u@(ia{sv}av))", menu_revision,
-                                    menu_layout(parent, depth != 0)));
+          invocation,
+          g_variant_new("(u@(ia{sv}av))", menu_revision, menu_layout(parent, depth != 0)));
     }
     if (method == "GetGroupProperties") {
       GVariantIter* ids = nullptr;
@@ -268,8 +267,7 @@ struct StatusNotifierItem::Parts {
       if (!value)
         return g_dbus_method_invocation_return_error(
             invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no property %s", name);
-      return g_dbus_method_invocation_return_value(invocation,
-                                                   g_variant_new("(v)", value.get()));
+      return g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value.get()));
     }
     if (method == "Event") {
       gint32 id = 0;
@@ -304,8 +302,9 @@ struct StatusNotifierItem::Parts {
       return g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
     if (method == "AboutToShowGroup")
       return g_dbus_method_invocation_return_value(
-          invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                    g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
+          invocation,
+          g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                        g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
                                           "no method %s", std::string(method).c_str());
   }
@@ -358,12 +357,11 @@ struct StatusNotifierItem::Parts {
   }
 
   void ask_for_hosts() {
-    g_dbus_connection_call(connection.get(), watcher_name, watcher_path,
-                           "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", watcher_interface,
-                                         "IsStatusNotifierHostRegistered"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
-                           cancellable.get(), &Parts::on_hosts, this);
+    g_dbus_connection_call(
+        connection.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", watcher_interface, "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable.get(),
+        &Parts::on_hosts, this);
   }
 
   static void on_hosts(GObject* source, GAsyncResult* result, gpointer data) noexcept {
@@ -378,8 +376,8 @@ struct StatusNotifierItem::Parts {
         GVariant* value = nullptr;
         g_variant_get(reply.get(), "(v)", &value);
         GUniquePtr<GVariant> owned(value);
-        present = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                  g_variant_get_boolean(value);
+        present =
+            g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
       }
       self.host_present = present;
       self.update_shown();
@@ -420,12 +418,11 @@ struct StatusNotifierItem::Parts {
                                    const gchar* interface, const gchar* name, GError** error,
                                    gpointer data) noexcept {
     auto& self = *static_cast<Parts*>(data);
-    GVariant* value = guarded("a status icon property failed", static_cast<GVariant*>(nullptr),
-                              [&]() -> GVariant* {
-                                return std::string_view(interface) == item_interface
-                                           ? self.item_property(name)
-                                           : self.menu_property(name);
-                              });
+    GVariant* value = guarded(
+        "a status icon property failed", static_cast<GVariant*>(nullptr), [&]() -> GVariant* {
+          return std::string_view(interface) == item_interface ? self.item_property(name)
+                                                               : self.menu_property(name);
+        });
     if (!value)
       g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
     return value;
@@ -452,8 +449,7 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::start(Application& app,
     std::fprintf(stderr, "kestrow: couldn't describe the status icon: %s\n", error->message);
     return nullptr;
   }
-  static const GDBusInterfaceVTable vtable{&Parts::on_method, &Parts::on_get_property, nullptr,
-                                           {}};
+  static const GDBusInterfaceVTable vtable{&Parts::on_method, &Parts::on_get_property, nullptr, {}};
   self.item_registration = g_dbus_connection_register_object(
       connection, item_path, g_dbus_node_info_lookup_interface(self.interfaces, item_interface),
       &vtable, &self, nullptr, GErrorOut(error));
@@ -490,10 +486,9 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::start(Application& app,
                                              .member = "StatusNotifierHostUnregistered",
                                              .path = watcher_path},
                                             hosts_changed);
-  self.watch_id = g_bus_watch_name_on_connection(connection, watcher_name,
-                                                 G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                 &Parts::on_watcher_appeared,
-                                                 &Parts::on_watcher_vanished, &self, nullptr);
+  self.watch_id = g_bus_watch_name_on_connection(
+      connection, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE, &Parts::on_watcher_appeared,
+      &Parts::on_watcher_vanished, &self, nullptr);
   return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(parts)));
 }
 

@@ -19,16 +19,17 @@ namespace kestrow {
 namespace {
 
 std::function<void()> status_menu_handler(Desktop& desktop, const StatusMenuAction& action) {
-  return std::visit(
-      ActionHandlers{
-          [&desktop](actions::ShowMainWindow) -> std::function<void()> {
-            return [&desktop] { bring_main_forward(desktop); };
-          },
-          [&desktop](ApplicationAction row) -> std::function<void()> {
-            return [&desktop, id = row.id] { host::activate_menu_action(*desktop.app, id); };
-          },
-      },
-      action);
+  return std::visit(ActionHandlers{
+                        [&desktop](actions::ShowMainWindow) -> std::function<void()> {
+                          return [&desktop] { bring_main_forward(desktop); };
+                        },
+                        [&desktop](ApplicationAction row) -> std::function<void()> {
+                          return [&desktop, id = row.id] {
+                            host::activate_menu_action(*desktop.app, id);
+                          };
+                        },
+                    },
+                    action);
 }
 
 void show_look(Desktop& desktop) {

@@ -26,9 +26,9 @@ std::vector<std::string> describe(const std::vector<StatusMenuEntry>& menu) {
 }
 
 TEST(StatusMenu, ShowsTheWindowAndTakesTheApplicationMenusRowsForTheRest) {
-  EXPECT_EQ(describe(status_menu()), (std::vector<std::string>{"Show kestrow → show",
-                                                               "New Task → new-task", "-",
-                                                               "Quit kestrow → quit"}));
+  EXPECT_EQ(describe(status_menu()),
+            (std::vector<std::string>{"Show kestrow → show", "New Task → new-task", "-",
+                                      "Quit kestrow → quit"}));
 }
 
 TEST(StatusMenu, AsksForAttentionWhileUnreadAndCarriesTheBadgeInTheTooltip) {
