@@ -68,6 +68,14 @@ SETTINGS_XML = """<node><interface name="org.freedesktop.portal.Settings">
 </interface></node>"""
 
 
+class BusError(Exception):
+    """An error answer of a double, with the D-Bus error's name."""
+
+    def __init__(self, name: str, message: str) -> None:
+        super().__init__(message)
+        self.name = name
+
+
 class BusDouble:
     """One bus name with one object, served on a connection and a thread of
     its own; subclasses answer its methods and properties."""
@@ -125,6 +133,9 @@ class BusDouble:
             self._changed.notify_all()
         try:
             reply = self.answer(sender, method, arguments)
+        except BusError as error:
+            invocation.return_dbus_error(error.name, str(error))
+            return
         except Exception as error:  # told to the caller as the service's error
             invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed", str(error))
             return
@@ -199,15 +210,17 @@ class StatusNotifierWatcher(BusDouble):
 
 
 class SettingsPortal(BusDouble):
-    """The desktop portal's Settings interface (version 2), with the colour
-    scheme a test sets and changes."""
+    """The desktop portal's Settings interface, with the colour scheme a test
+    sets and changes. Version 1 (xdg-desktop-portal before 1.18, Debian 12's)
+    has no ReadOne, and its Read wraps the value in one more variant."""
 
     name = PORTAL
     path = PORTAL_PATH
     xml = SETTINGS_XML
 
-    def __init__(self, colour_scheme: int) -> None:
+    def __init__(self, colour_scheme: int, version: int = 2) -> None:
         self.colour_scheme = colour_scheme
+        self.version = version
         super().__init__()
 
     def _value(self, namespace: str, key: str) -> GLib.Variant:
@@ -217,13 +230,15 @@ class SettingsPortal(BusDouble):
 
     def answer(self, sender, method, arguments):
         if method == "ReadOne":
+            if self.version < 2:
+                raise BusError("org.freedesktop.DBus.Error.UnknownMethod", "No such method ReadOne")
             return GLib.Variant("(v)", (self._value(*arguments),))
         if method == "Read":  # the first version's answer, wrapped once more
             return GLib.Variant("(v)", (GLib.Variant("v", self._value(*arguments)),))
         return GLib.Variant("(a{sa{sv}})", ({APPEARANCE: {COLOUR_SCHEME: self._value(APPEARANCE, COLOUR_SCHEME)}},))
 
     def property(self, name):
-        return GLib.Variant("u", 2) if name == "version" else None
+        return GLib.Variant("u", self.version) if name == "version" else None
 
     def change_colour_scheme(self, colour_scheme: int) -> None:
         """The user switches the desktop's style."""
@@ -250,11 +265,11 @@ def status_watcher():
 
 @pytest.fixture
 def settings_portal():
-    """Starts the portal with `settings_portal(scheme)`; stopped after the test."""
+    """Starts the portal with `settings_portal(scheme, version)`; stopped after the test."""
     started: list[SettingsPortal] = []
 
-    def start(colour_scheme: int) -> SettingsPortal:
-        portal = SettingsPortal(colour_scheme)
+    def start(colour_scheme: int, version: int = 2) -> SettingsPortal:
+        portal = SettingsPortal(colour_scheme, version)
         started.append(portal)
         return portal
 

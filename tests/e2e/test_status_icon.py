@@ -5,6 +5,7 @@ settings portal."""
 
 from __future__ import annotations
 
+import pytest
 from gi.repository import GLib
 
 from bus_doubles import DARK, ITEM_INTERFACE, ITEM_PATH, LIGHT, MENU_INTERFACE
@@ -168,8 +169,9 @@ def test_a_panel_that_comes_late_gets_the_icon_and_without_one_closing_is_explai
     assert program_stderr(program) == "" and program_stderr(again) == ""
 
 
-def test_the_window_and_the_page_follow_the_desktops_dark_style(launch, display, demo, settings_portal):
-    portal = settings_portal(DARK)
+@pytest.mark.parametrize("version", [pytest.param(2, id="ReadOne"), pytest.param(1, id="Read")])
+def test_the_window_and_the_page_follow_the_desktops_dark_style(launch, display, demo, settings_portal, version):
+    portal = settings_portal(DARK, version)
     pages, program, window = start_on_the_demo(launch, demo)
 
     def dark_media() -> bool:
@@ -178,15 +180,18 @@ def test_the_window_and_the_page_follow_the_desktops_dark_style(launch, display,
     assert dark_media() is True
     wait_until(lambda: program.center_pixel(window) == "#121215", 10, "the page's dark background",
                observe=lambda: program.center_pixel(window))
-    program.screenshot(ARTEFACTS / "dark-style-dark.png")
+    program.screenshot(ARTEFACTS / f"dark-style-dark-v{version}.png")
 
     portal.change_colour_scheme(LIGHT)
     wait_until(lambda: dark_media() is False, 10, "the page to hear the light style")
     wait_until(lambda: program.center_pixel(window) == "#ffffff", 10, "the page's light background",
                observe=lambda: program.center_pixel(window))
-    program.screenshot(ARTEFACTS / "dark-style-light.png")
+    program.screenshot(ARTEFACTS / f"dark-style-light-v{version}.png")
 
     portal.change_colour_scheme(DARK)
     wait_until(lambda: dark_media() is True, 10, "the page to hear the dark style again")
-    assert portal.wait_for_call("ReadOne")[1] == ("org.freedesktop.appearance", "color-scheme")
+    question = ("org.freedesktop.appearance", "color-scheme")
+    assert portal.wait_for_call("ReadOne")[1] == question
+    if version == 1:
+        assert portal.wait_for_call("Read")[1] == question
     assert program_stderr(program) == ""
