@@ -249,7 +249,13 @@ struct StatusNotifierItem::Parts {
       g_variant_get(parameters, "(aias)", &ids, nullptr);
       GVariantBuilder found;
       g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
+      // No ids asks for every item's.
+      const bool every = g_variant_iter_n_children(ids) == 0;
       gint32 id = 0;
+      if (every)
+        for (std::size_t index = 0; index <= setup.menu.size(); ++index)
+          g_variant_builder_add(&found, "(i@a{sv})", static_cast<gint32>(index),
+                                menu_item_properties(static_cast<gint32>(index)));
       while (g_variant_iter_next(ids, "i", &id))
         if (known_item(id))
           g_variant_builder_add(&found, "(i@a{sv})", id, menu_item_properties(id));

@@ -79,6 +79,13 @@ def test_the_status_icon_shows_the_program_and_its_menu_works_through_the_applic
                               (e for e in submenu if isinstance(e, tuple))}
         assert {"New Task", "Quit kestrow"} <= application_labels
         ids = {label: item_id for item_id, label in entries}
+        # Panels that read the items' properties by group get the same labels.
+        for asked in ([], [ids["New Task"], ids["Quit kestrow"]]):
+            (group,) = session_call(item.service, menu_path, MENU_INTERFACE, "GetGroupProperties",
+                                    GLib.Variant("(aias)", (asked, [])), "(a(ia{sv}))")
+            labels = [properties["label"] for _id, properties in group if "label" in properties]
+            assert labels == (["Show kestrow", "New Task", "Quit kestrow"] if not asked
+                              else ["New Task", "Quit kestrow"])
 
         # A click on the icon, and Show, bring the closed window back.
         hide(program, display, window)
