@@ -136,7 +136,6 @@ struct StatusNotifierItem::Parts {
   // What the bus has told.
   bool watcher_has_item = false;
   bool host_present = false;
-  bool shown = false;
   StatusIconLook look;
   std::optional<std::string> activation_token;
 
@@ -151,13 +150,6 @@ struct StatusNotifierItem::Parts {
       g_dbus_connection_unregister_object(connection.get(), menu_registration);
     if (name_owner_id != 0) g_bus_unown_name(name_owner_id);
     if (interfaces) g_dbus_node_info_unref(interfaces);
-  }
-
-  void update_shown() {
-    const bool now = watcher_has_item && host_present;
-    if (now == shown) return;
-    shown = now;
-    if (setup.shown_changed) setup.shown_changed(shown);
   }
 
   // Item properties.
@@ -386,7 +378,6 @@ struct StatusNotifierItem::Parts {
             g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
       }
       self.host_present = present;
-      self.update_shown();
     });
   }
 
@@ -401,7 +392,6 @@ struct StatusNotifierItem::Parts {
     guarded("the status icon's watcher left", [&] {
       self.watcher_has_item = false;
       self.host_present = false;
-      self.update_shown();
     });
   }
 
@@ -499,7 +489,7 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::start(Application& app,
 }
 
 bool StatusNotifierItem::shown() const {
-  return self_->shown;
+  return self_->watcher_has_item && self_->host_present;
 }
 
 void StatusNotifierItem::show_look(const StatusIconLook& look) {

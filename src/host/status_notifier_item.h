@@ -35,8 +35,6 @@ struct StatusItemSetup {
   // The item itself was activated (a click, where the host offers one), with
   // the activation token the host handed over for it, if any.
   std::function<void(std::optional<std::string> activation_token)> activated;
-  // A host started or stopped showing the item.
-  std::function<void(bool shown)> shown_changed;
 };
 
 class StatusNotifierItem {

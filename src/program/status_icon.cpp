@@ -57,14 +57,13 @@ void start_status_icon(Desktop& desktop) {
       menu.push_back({});
   }
   desktop.status_icon.item = host::StatusNotifierItem::start(
-      *desktop.app,
-      {.id = std::string(configuration::application_id),
-       .title = std::string(configuration::product_name),
-       .icon_name = std::string(configuration::application_id),
-       .menu = std::move(menu),
-       .activated =
-           [&desktop](std::optional<std::string> token) { bring_main_forward(desktop, token); },
-       .shown_changed = nullptr});
+      *desktop.app, {.id = std::string(configuration::application_id),
+                     .title = std::string(configuration::product_name),
+                     .icon_name = std::string(configuration::application_id),
+                     .menu = std::move(menu),
+                     .activated = [&desktop](std::optional<std::string> token) {
+                       bring_main_forward(desktop, token);
+                     }});
   show_look(desktop);
 }
 
@@ -91,16 +90,23 @@ void main_window_closed(Desktop& desktop) {
   const std::filesystem::path record = desktop.data_directory / still_running_notice_file;
   if (notice_given(desktop, record)) return;
   desktop.status_icon.notice_given = true;
-  // Recorded before it is said, so that it is said once even if the program
-  // ends meanwhile. A record that cannot be written still keeps it to once a
-  // run.
-  std::error_code error;
-  std::filesystem::create_directories(desktop.data_directory, error);
-  std::ofstream(record, std::ios::binary | std::ios::trunc).flush();
-  const StillRunningNotice notice = still_running_notice();
-  // Clicking it brings the window back, as clicking any of the program's
-  // notifications does.
-  host::send_notification(*desktop.app, notice.title, notice.body, {});
+  host::find_notification_service(*desktop.app, [&desktop, record](bool found) {
+    // With nothing to show it, the notice waits for a later close.
+    if (!found) {
+      desktop.status_icon.notice_given = false;
+      return;
+    }
+    // Recorded before it is said, so that it is said once even if the
+    // program ends meanwhile. A record that cannot be written still keeps it
+    // to once a run.
+    std::error_code error;
+    std::filesystem::create_directories(desktop.data_directory, error);
+    std::ofstream(record, std::ios::binary | std::ios::trunc).flush();
+    const StillRunningNotice notice = still_running_notice();
+    // Clicking it brings the window back, as clicking any of the program's
+    // notifications does.
+    host::send_notification(*desktop.app, notice.title, notice.body, {});
+  });
 }
 
 }  // namespace kestrow

@@ -24,8 +24,9 @@ void notification_unread(Desktop& desktop);
 void main_window_seen(Desktop& desktop);
 
 // The main window was closed and hides. With no status icon shown, the
-// first time for this user (the data directory records it), a notification
-// says that the program keeps running and how to quit it.
+// first time for this user (the data directory records it) that the desktop
+// has a notification service, a notification says that the program keeps
+// running and how to quit it.
 void main_window_closed(Desktop& desktop);
 
 }  // namespace kestrow
