@@ -139,6 +139,13 @@ tl::expected<void, std::string> install_application_menu(
   return {};
 }
 
+void activate_menu_action(Application& app, std::string_view id) {
+  const std::string name(id);
+  GActionGroup* actions = G_ACTION_GROUP(app.gtk_application());
+  if (g_action_group_has_action(actions, name.c_str()))
+    g_action_group_activate_action(actions, name.c_str(), nullptr);
+}
+
 bool check_mark(Application& app, std::string_view id) {
   GAction* action =
       g_action_map_lookup_action(G_ACTION_MAP(app.gtk_application()), std::string(id).c_str());

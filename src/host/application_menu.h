@@ -26,6 +26,10 @@ struct CheckMark {
 tl::expected<void, std::string> install_application_menu(
     Application& app, CheckMark check_mark, std::function<void(const ProgramAction&)> on_action);
 
+// Activates the application action of the action table's row `id`: what
+// choosing its menu item does.
+void activate_menu_action(Application& app, std::string_view id);
+
 // The check item's check mark, as its action's state holds it.
 bool check_mark(Application& app, std::string_view id);
 void set_check_mark(Application& app, std::string_view id, bool checked);

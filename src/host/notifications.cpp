@@ -6,6 +6,7 @@
 
 #include "config/configuration.h"
 #include "host/application.h"
+#include "host/c_boundary.h"
 #include "host/dbus_subscription.h"
 
 namespace kestrow::host {
@@ -23,6 +24,53 @@ void send_notification(Application& app, const std::string& title, const std::st
                                                      g_variant_builder_end(&target));
   g_application_send_notification(G_APPLICATION(app.gtk_application()), nullptr,
                                   notification.get());
+}
+
+namespace {
+
+constexpr const char* notification_service = "org.freedesktop.Notifications";
+
+using ServiceAnswer = std::function<void(bool found)>;
+
+void ask_bus(GDBusConnection* connection, const char* method, GVariant* arguments,
+             GAsyncReadyCallback on_reply, std::unique_ptr<ServiceAnswer> answer) {
+  g_dbus_connection_call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                         -1, nullptr, on_reply, answer.release());
+}
+
+void on_service_started(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<ServiceAnswer> answer(static_cast<ServiceAnswer*>(data));
+  GUniquePtr<GVariant> reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+  guarded("the notification service could not be looked for", [&] { (*answer)(reply != nullptr); });
+}
+
+void on_service_owner(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  std::unique_ptr<ServiceAnswer> answer(static_cast<ServiceAnswer*>(data));
+  GDBusConnection* connection = G_DBUS_CONNECTION(source);
+  GUniquePtr<GVariant> reply(g_dbus_connection_call_finish(connection, result, nullptr));
+  guarded("the notification service could not be looked for", [&] {
+    gboolean running = FALSE;
+    if (reply && g_variant_is_of_type(reply.get(), G_VARIANT_TYPE("(b)")))
+      g_variant_get(reply.get(), "(b)", &running);
+    if (running) return (*answer)(true);
+    // One the bus only knows how to start is started; the bus refuses to
+    // start a name that nothing installed provides.
+    ask_bus(connection, "StartServiceByName", g_variant_new("(su)", notification_service, 0u),
+            &on_service_started, std::move(answer));
+  });
+}
+
+}  // namespace
+
+void find_notification_service(Application& app, std::function<void(bool found)> answer) {
+  GDBusConnection* connection =
+      g_application_get_dbus_connection(G_APPLICATION(app.gtk_application()));
+  if (!connection) return answer(false);
+  // The service GLib's notifications go to (GNOME Shell serves it too).
+  ask_bus(connection, "NameHasOwner", g_variant_new("(s)", notification_service), &on_service_owner,
+          std::make_unique<ServiceAnswer>(std::move(answer)));
 }
 
 namespace {

@@ -12,12 +12,15 @@ bool WebWindow::set_background(Rgba colour) {
   char css[128];
   std::snprintf(css, sizeof css, "window { background-color: rgba(%d, %d, %d, %g); }",
                 to_byte(colour.red), to_byte(colour.green), to_byte(colour.blue), colour.alpha);
-  auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+  if (!self_->background_style) {
+    self_->background_style = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_style_context_add_provider(
+        gtk_widget_get_style_context(GTK_WIDGET(self_->gtk_window.get())),
+        GTK_STYLE_PROVIDER(self_->background_style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
   GUniquePtr<GError> error;
-  if (!gtk_css_provider_load_from_data(provider.get(), css, -1, GErrorOut(error))) return false;
-  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(self_->gtk_window.get())),
-                                 GTK_STYLE_PROVIDER(provider.get()),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  if (!gtk_css_provider_load_from_data(self_->background_style.get(), css, -1, GErrorOut(error)))
+    return false;
   GdkRGBA rgba{colour.red, colour.green, colour.blue, colour.alpha};
   webkit_web_view_set_background_color(self_->web_view.get(), &rgba);
   return true;

@@ -44,6 +44,9 @@ struct WebWindowPrivate {
   WebWindowHandlers handlers;
   WindowEvents events;
   PageListeners listeners{};
+  // The colour behind the page, once the program has chosen one: one style
+  // sheet, loaded again when the colour changes with the desktop's scheme.
+  GObjectPtr<GtkCssProvider> background_style{};
   // Shared with pending reads of the document's origin, which may finish
   // after the window has gone and must then do nothing.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);

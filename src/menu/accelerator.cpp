@@ -55,4 +55,11 @@ std::optional<std::string> gtk_accelerator(std::string_view accelerator) {
   return modifiers + *key;
 }
 
+std::string accelerator_label(std::string_view accelerator) {
+  constexpr std::string_view command_or_control = "CmdOrCtrl";
+  if (accelerator.starts_with(command_or_control))
+    return "Ctrl" + std::string(accelerator.substr(command_or_control.size()));
+  return std::string(accelerator);
+}
+
 }  // namespace kestrow

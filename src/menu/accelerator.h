@@ -13,4 +13,7 @@ namespace kestrow {
 // Nothing for text that names no modifier or key this knows.
 std::optional<std::string> gtk_accelerator(std::string_view accelerator);
 
+// The keys as a person reads them ("CmdOrCtrl+Q" is "Ctrl+Q").
+std::string accelerator_label(std::string_view accelerator);
+
 }  // namespace kestrow

@@ -12,6 +12,7 @@
 #include "host/notifications.h"
 #include "program/desktop.h"
 #include "program/server_window.h"
+#include "program/status_icon.h"
 #include "program/trusted_certificate.h"
 #include "program/updates.h"
 #include "server/server_address.h"
@@ -57,11 +58,13 @@ void run(Caller& caller, const Attach& attach, CommandResponder respond) {
 void run(Caller& caller, const Notify& notify, CommandResponder respond) {
   host::send_notification(*caller.desktop.app, notify.title, notify.body,
                           notification_extras(notify.path, notify.notification));
+  notification_unread(caller.desktop);
   respond(json_null);
 }
 
 void run(Caller& caller, const SetBadge& badge, CommandResponder respond) {
   host::set_launcher_badge(*caller.desktop.app, badge.count);
+  show_badge_on_status_icon(caller.desktop, badge.count);
   respond(json_null);
 }
 

@@ -3,6 +3,7 @@
 // The program as a whole: the host application and the shared state. Every
 // hook and command reaches the rest of the program through this one record.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "host/application.h"
+#include "host/colour_scheme.h"
 #include "host/network_watch.h"
+#include "host/status_notifier_item.h"
 #include "host/timeout.h"
 #include "host/worker_threads.h"
 #include "program/shell.h"
@@ -20,6 +23,16 @@ namespace kestrow {
 
 struct Updates;
 
+// The status icon and what it shows; touched on the main thread only.
+struct StatusIcon {
+  // Nothing before setup puts it up, or without a session bus.
+  std::unique_ptr<host::StatusNotifierItem> item;
+  std::uint32_t badge_count = 0;
+  bool unread = false;
+  // The notice that the program keeps running was given in this run.
+  bool notice_given = false;
+};
+
 struct Desktop {
   std::unique_ptr<host::Application> app;
   std::filesystem::path data_directory;  // known once setup has run
@@ -28,6 +41,9 @@ struct Desktop {
   // Which pages may call which commands: the built-in grants, and the
   // server's, added by setup before the first window exists.
   std::vector<Grant> grants = built_in_grants();
+  StatusIcon status_icon;
+  // Follows the desktop's colour scheme; nothing without a settings portal.
+  std::unique_ptr<host::ColourSchemePortal> colour_scheme;
   // Shows the unreachable page when the first load hasn't started in time.
   host::Timeout first_load_watch;
   // Tries the server again when the network comes back or the machine wakes.

@@ -5,9 +5,11 @@
 
 #include "config/configuration.h"
 #include "host/pointer_devices.h"
+#include "program/dark_style.h"
 #include "program/desktop.h"
 #include "program/first_load_watch.h"
 #include "program/open_at_login.h"
+#include "program/status_icon.h"
 #include "program/trusted_certificate.h"
 #include "program/updates.h"
 #include "program/web_window_builder.h"
@@ -84,7 +86,10 @@ tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
   host::WebWindow& window = **built;
 
   follow_swipe_devices(desktop);
-  window.set_background(window.theme_is_dark() ? dark_background : light_background);
+  // The page has been asked for; the desktop's colour scheme, asked for
+  // alongside, decides the colour behind it where it has come by now.
+  await_desktop_colour_scheme(desktop);
+  paint_main_background(window);
   double zoom;
   {
     std::lock_guard lock(shell(desktop).zoom_lock);
@@ -107,13 +112,19 @@ bool handle_window_event(Desktop& desktop, host::WebWindow& window, host::Window
     case host::WindowEvent::close_requested:
       // The main window lives as long as the program: closing only hides it.
       window.hide();
+      main_window_closed(desktop);
       return true;
     case host::WindowEvent::focus_gained:
       // Open at Login may have been changed outside the program meanwhile.
       refresh_open_at_login(desktop);
+      main_window_seen(desktop);
       return false;
   }
   return false;
+}
+
+void paint_main_background(host::WebWindow& window) {
+  window.set_background(window.theme_is_dark() ? dark_background : light_background);
 }
 
 host::WebWindow* main_window(Desktop& desktop) {

@@ -20,6 +20,10 @@ tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
 // Returns true when a close request is to be cancelled.
 bool handle_window_event(Desktop& desktop, host::WebWindow& window, host::WindowEvent event);
 
+// Paints the colour behind the main window's page as the theme is now:
+// dark or light.
+void paint_main_background(host::WebWindow& window);
+
 // The main window, or nothing before it is built and after it is gone.
 host::WebWindow* main_window(Desktop& desktop);
 

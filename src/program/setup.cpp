@@ -5,6 +5,7 @@
 #include "config/data_directory.h"
 #include "host/environment.h"
 #include "host/page_sandbox.h"
+#include "program/dark_style.h"
 #include "program/deep_links.h"
 #include "program/desktop.h"
 #include "program/downloads.h"
@@ -13,6 +14,7 @@
 #include "program/menu_commands.h"
 #include "program/notification_click.h"
 #include "program/run.h"
+#include "program/status_icon.h"
 #include "program/trusted_certificate.h"
 #include "program/updates.h"
 #include "server/server_address.h"
@@ -60,11 +62,14 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   apply_trusted_certificate(desktop);
 
   if (auto menu = install_menu(desktop); !menu) return tl::unexpected(menu.error());
+  follow_desktop_colour_scheme(desktop);
   auto main = build_main_window(desktop, start_page(server, launch_uris).href());
   if (!main) return tl::unexpected(main.error());
   // The launcher's token lets the first window take the focus where the
   // compositor asks for one (Wayland).
   if (auto token = desktop.app->take_launch_token()) (*main)->focus(token);
+  // After the first page was asked for: nothing here delays it.
+  start_status_icon(desktop);
   register_hotkey(desktop);
   watch_first_load(desktop);
   retry_when_the_network_returns(desktop);

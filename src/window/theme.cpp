@@ -8,4 +8,27 @@ bool is_dark_background(Rgba background) {
   return luminance < 0.5;
 }
 
+ColourScheme colour_scheme_from_portal(std::uint32_t value) {
+  switch (value) {
+    case 1:
+      return ColourScheme::dark;
+    case 2:
+      return ColourScheme::light;
+    default:
+      return ColourScheme::no_preference;
+  }
+}
+
+bool prefers_dark_variant(ColourScheme scheme, bool theme_default) {
+  switch (scheme) {
+    case ColourScheme::dark:
+      return true;
+    case ColourScheme::light:
+      return false;
+    case ColourScheme::no_preference:
+      break;
+  }
+  return theme_default;
+}
+
 }  // namespace kestrow

@@ -47,6 +47,8 @@ from demo_server import DemoServer  # noqa: E402
 # The desktop's services as the tests stand them in: the notification daemon,
 # the launcher-entry signal and the default browser and mail client.
 from desktop_services import default_handlers, launcher_entry, notification_daemon  # noqa: E402,F401
+# The status icon's watcher and the desktop portal's settings.
+from bus_doubles import settings_portal, status_watcher  # noqa: E402,F401
 # The loopback build's update server and the packages it offers.
 from update_server import packages, update_server  # noqa: E402,F401
 # The accessibility bus, through which tests read the program's dialogs.

@@ -195,3 +195,15 @@ TEST(ScriptDialogs, APageIsAnsweredAsByAUserWhoSaidNo) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST(AcceleratorLabel, NamesControlAsPeopleReadIt) {
+  EXPECT_EQ(accelerator_label("CmdOrCtrl+Q"), "Ctrl+Q");
+  EXPECT_EQ(accelerator_label("CmdOrCtrl+Shift+O"), "Ctrl+Shift+O");
+  EXPECT_EQ(accelerator_label("F11"), "F11");
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -39,3 +39,35 @@ TEST(IsDarkBackground, WeighsGreenMostAndBlueLeast) {
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST(ColourScheme, TheDesktopsPreferenceDecidesAndNoPreferenceKeepsTheThemes) {
+  struct Case {
+    std::uint32_t portal_value;
+    bool theme_default;
+    bool dark;
+  };
+  const std::vector<Case> cases = {
+      // Dark, whatever the theme.
+      {1, false, true},
+      {1, true, true},
+      // Light, over a theme that prefers dark too.
+      {2, false, false},
+      {2, true, false},
+      // No preference: the theme's own choice.
+      {0, false, false},
+      {0, true, true},
+      // A value a later desktop may add is no preference.
+      {3, false, false},
+      {7, true, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(prefers_dark_variant(colour_scheme_from_portal(c.portal_value), c.theme_default),
+              c.dark)
+        << c.portal_value << " over " << c.theme_default;
+}
+
+}  // namespace
+}  // namespace kestrow
