@@ -104,6 +104,10 @@ class Display:
         for window in windows:
             self._xdotool("windowactivate", "--sync", window)
 
+    def stop(self) -> None:
+        stop_process_group(self.openbox)
+        stop_process_group(self.xvfb)
+
 
 class SessionBus:
     """A private session bus (dbus-daemon) for one run, so that every start of
