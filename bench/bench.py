@@ -180,6 +180,19 @@ def tree_record(root: int, samples: list[machine.ProcessSample], startup_ticks: 
     return records
 
 
+def tree_memory(root: int) -> dict:
+    """PSS, anonymous memory and processes of the tree under `root`, with the
+    PSS per kind of process."""
+    tree = machine.sample_tree(root)
+    kinds: dict[str, float] = {}
+    for process in tree:
+        role = role_of(process, root)
+        kinds[role] = kinds.get(role, 0.0) + process.pss_kib / 1024
+    return {"pss_mib": sum(p.pss_kib for p in tree) / 1024,
+            "anonymous_mib": sum(p.anonymous_kib for p in tree) / 1024,
+            "processes": len(tree), "pss_by_kind_mib": kinds}
+
+
 def report_of_kind(*kinds: str):
     return lambda record: record.get("kind") in kinds
 
@@ -491,15 +504,8 @@ class Bench:
 
         def sample(label: str, step: int, begun: float) -> dict:
             time.sleep(s.settle_s)
-            tree = machine.sample_tree(started.pid)
-            kinds: dict[str, float] = {}
-            for process in tree:
-                role = role_of(process, started.pid)
-                kinds[role] = kinds.get(role, 0.0) + process.pss_kib / 1024
             return {"at": label, "step": step, "elapsed_s": round(time.monotonic() - begun, 1),
-                    "pss_mib": sum(p.pss_kib for p in tree) / 1024,
-                    "anonymous_mib": sum(p.anonymous_kib for p in tree) / 1024,
-                    "processes": len(tree), "pss_by_kind_mib": kinds}
+                    **tree_memory(started.pid)}
 
         try:
             notifications = NotificationServer(bus, self.logs, tag)
@@ -546,14 +552,7 @@ class Bench:
         started = None
 
         def sample(label: str) -> dict:
-            tree = machine.sample_tree(started.pid)
-            kinds: dict[str, float] = {}
-            for process in tree:
-                role = role_of(process, started.pid)
-                kinds[role] = kinds.get(role, 0.0) + process.pss_kib / 1024
-            return {"at": label, "pss_mib": sum(p.pss_kib for p in tree) / 1024,
-                    "anonymous_mib": sum(p.anonymous_kib for p in tree) / 1024,
-                    "processes": len(tree), "pss_by_kind_mib": kinds}
+            return {"at": label, **tree_memory(started.pid)}
 
         try:
             if s.quiet_timeout_s > 0:
@@ -572,7 +571,8 @@ class Bench:
             time.sleep(s.settle_s)
             samples.append(sample("shown again"))
             return {"contender": contender.name, "hidden_s": hidden_s, "samples": samples,
-                    "hidden_ratio": samples[1]["pss_mib"] / samples[0]["pss_mib"]}
+                    "hidden_ratio": samples[1]["pss_mib"] / samples[0]["pss_mib"],
+                    "hidden_anonymous_ratio": samples[1]["anonymous_mib"] / samples[0]["anonymous_mib"]}
         finally:
             if started is not None:
                 started.stop()

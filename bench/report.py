@@ -202,7 +202,7 @@ def format_hidden(hidden: dict) -> str:
     if "error" in hidden:
         return f"Hidden window of {hidden['contender']}: failed: {hidden['error']}"
     lines = [f"Hidden window of {hidden['contender']} (demo page): PSS minimised is "
-             f"{hidden['hidden_ratio']:.2f}× visible"]
+             f"{hidden['hidden_ratio']:.2f}× visible, anonymous memory {hidden['hidden_anonymous_ratio']:.2f}×"]
     for sample in hidden["samples"]:
         lines.append(f"  {sample['at']:22} {sample['pss_mib']:7.1f} MiB PSS {sample['anonymous_mib']:7.1f} MiB anon "
                      f"{sample['processes']:3} processes  "
