@@ -50,9 +50,8 @@ void connect_window_signals(WebWindowPrivate& self) {
       window, "focus-in-event", reporting(WindowEvent::focus_gained), FALSE));
   // GTK has set or cleared the window's mapped flag by the time these run.
   for (const char* signal : {"map", "unmap"})
-    connections.push_back(connect<void(GtkWidget*)>(window, signal, [&self](GtkWidget*) {
-      report(self, WindowEvent::visibility_changed);
-    }));
+    connections.push_back(connect<void(GtkWidget*)>(
+        window, signal, [&self](GtkWidget*) { report(self, WindowEvent::visibility_changed); }));
   // The handler may end the WebWindow: nothing of it is touched afterwards.
   connections.push_back(connect<void(GtkWidget*)>(window, "destroy", [&self](GtkWidget*) {
     if (self.events.destroyed) self.events.destroyed(self.window);
