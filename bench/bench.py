@@ -180,6 +180,19 @@ def tree_record(root: int, samples: list[machine.ProcessSample], startup_ticks: 
     return records
 
 
+def tree_memory(root: int) -> dict:
+    """PSS, anonymous memory and processes of the tree under `root`, with the
+    PSS per kind of process."""
+    tree = machine.sample_tree(root)
+    kinds: dict[str, float] = {}
+    for process in tree:
+        role = role_of(process, root)
+        kinds[role] = kinds.get(role, 0.0) + process.pss_kib / 1024
+    return {"pss_mib": sum(p.pss_kib for p in tree) / 1024,
+            "anonymous_mib": sum(p.anonymous_kib for p in tree) / 1024,
+            "processes": len(tree), "pss_by_kind_mib": kinds}
+
+
 def report_of_kind(*kinds: str):
     return lambda record: record.get("kind") in kinds
 
@@ -195,7 +208,8 @@ def page_config(contender: Contender, settings: Settings, mode: str) -> dict:
         "warmupCalls": settings.warmup_calls,
         "viewers": settings.viewers,
         "daySteps": settings.day_steps,
-        "dayViewerEvery": settings.day_viewer_every,
+        # A floor opens no windows for its page.
+        "dayViewerEvery": settings.day_viewer_every if contender.viewers else 0,
         "dayKinds": list(settings.day_kinds),
         "checkpoints": checkpoints,
     }
@@ -421,6 +435,7 @@ class Bench:
             if s.quiet_timeout_s > 0:
                 machine.wait_until_quiet(s.quiet_threshold, s.quiet_timeout_s)
             started = Started(contender, server, self.display, bus, home, self.logs, "growth")
+            server.click = lambda: self.display.click_window_of(started.pid)
             wait_report(started, server, "bench-load", s.start_timeout_s)
             time.sleep(s.settle_s)
             after_load = machine.sample_tree(started.pid)
@@ -437,7 +452,7 @@ class Bench:
                 outcome["available"] = False
                 handle = "a" if opened.get("handle") else "no"
                 outcome["reason"] = (
-                    "not available yet: window.open from the server page opens no viewer window "
+                    "not available yet: window.open on a click in the server page opens no viewer window "
                     f"(the page got {handle} window handle and the server saw no request for the "
                     "viewer page)")
                 return outcome
@@ -489,21 +504,15 @@ class Bench:
 
         def sample(label: str, step: int, begun: float) -> dict:
             time.sleep(s.settle_s)
-            tree = machine.sample_tree(started.pid)
-            kinds: dict[str, float] = {}
-            for process in tree:
-                role = role_of(process, started.pid)
-                kinds[role] = kinds.get(role, 0.0) + process.pss_kib / 1024
             return {"at": label, "step": step, "elapsed_s": round(time.monotonic() - begun, 1),
-                    "pss_mib": sum(p.pss_kib for p in tree) / 1024,
-                    "anonymous_mib": sum(p.anonymous_kib for p in tree) / 1024,
-                    "processes": len(tree), "pss_by_kind_mib": kinds}
+                    **tree_memory(started.pid)}
 
         try:
             notifications = NotificationServer(bus, self.logs, tag)
             if s.quiet_timeout_s > 0:
                 machine.wait_until_quiet(s.quiet_threshold, s.quiet_timeout_s)
             started = Started(contender, server, self.display, bus, home, self.logs, tag)
+            server.click = lambda: self.display.click_window_of(started.pid)
             wait_report(started, server, "bench-load", s.start_timeout_s)
             begun = time.monotonic()
             samples = [sample("after load", 0, begun)]
@@ -520,7 +529,7 @@ class Bench:
             return {
                 "contender": contender.name,
                 "steps": s.day_steps,
-                "viewer_every": s.day_viewer_every,
+                "viewer_every": config["dayViewerEvery"],
                 "samples": samples,
                 "growth_percent": (last["pss_mib"] / first["pss_mib"] - 1) * 100 if first else None,
             }
@@ -529,6 +538,44 @@ class Bench:
                 started.stop()
             if notifications is not None:
                 notifications.stop()
+            server.stop()
+            bus.stop()
+            home.remove()
+
+    def hidden(self, contender: Contender, hidden_s: float) -> dict:
+        """PSS of the whole tree on the demo page after load, after its window
+        was minimised for `hidden_s`, and after it was brought back."""
+        s = self.settings
+        home = FreshHome(self.workdir)
+        bus = SessionBus()
+        server = BenchServer(page_config(contender, s, "hidden")).start()
+        started = None
+
+        def sample(label: str) -> dict:
+            return {"at": label, **tree_memory(started.pid)}
+
+        try:
+            if s.quiet_timeout_s > 0:
+                machine.wait_until_quiet(s.quiet_threshold, s.quiet_timeout_s)
+            started = Started(contender, server, self.display, bus, home, self.logs, f"hidden-{contender.name}")
+            wait_report(started, server, "bench-load", s.start_timeout_s)
+            time.sleep(s.settle_s)
+            samples = [sample("visible")]
+            windows = self.display.minimize_windows_of(started.pid)
+            if not windows:
+                raise RunFailed("no window to minimise")
+            time.sleep(hidden_s)
+            started.check_alive()
+            samples.append(sample(f"after {hidden_s:g} s minimised"))
+            self.display.restore_windows(windows)
+            time.sleep(s.settle_s)
+            samples.append(sample("shown again"))
+            return {"contender": contender.name, "hidden_s": hidden_s, "samples": samples,
+                    "hidden_ratio": samples[1]["pss_mib"] / samples[0]["pss_mib"],
+                    "hidden_anonymous_ratio": samples[1]["anonymous_mib"] / samples[0]["anonymous_mib"]}
+        finally:
+            if started is not None:
+                started.stop()
             server.stop()
             bus.stop()
             home.remove()
@@ -704,9 +751,16 @@ def smoke_problems(results: dict, contenders: list[Contender], pages: list[str],
     growth = results.get("growth")
     if growth is not None and "error" in growth:
         problems.append(f"growth: {growth['error']}")
+    # The program opens viewer windows on a click: none opening means the
+    # bench's click no longer reaches the page.
+    if growth is not None and growth.get("available") is False:
+        problems.append(f"growth: {growth['reason']}")
     for day in results.get("days", []):
         if "error" in day:
             problems.append(f"working day of {day['contender']}: {day['error']}")
+    for hidden in results.get("hidden", []):
+        if "error" in hidden:
+            problems.append(f"hidden window of {hidden['contender']}: {hidden['error']}")
     return problems
 
 
@@ -737,6 +791,11 @@ def main(argv: list[str] | None = None) -> int:
                         f"{','.join(DAY_KINDS)})")
     parser.add_argument("--day-viewer-every", type=int,
                         help="a viewer window every this many steps of the day (default 50; 0 for none)")
+    parser.add_argument("--hidden", help="comma-separated contenders whose memory is measured visible, after their "
+                        "window was minimised for --hidden-wait seconds, and shown again (default none)")
+    parser.add_argument("--hidden-wait", type=float, default=70.0,
+                        help="how long --hidden keeps the window minimised (default 70: the program gives "
+                        "memory back after a minute out of sight)")
     parser.add_argument("--memory-limit", type=int, default=400,
                         help="the web process memory limit (MiB) of the kestrow-memory-limit contender")
     parser.add_argument("--trace", action="store_true",
@@ -769,6 +828,11 @@ def main(argv: list[str] | None = None) -> int:
         if name not in available:
             raise SystemExit(f"unknown contender for the working day: {name!r}")
         day_contenders.append(available[name])
+    hidden_contenders = []
+    for name in (args.hidden.split(",") if args.hidden else []):
+        if name not in available:
+            raise SystemExit(f"unknown contender for the hidden window: {name!r}")
+        hidden_contenders.append(available[name])
     trace_library = Path(args.floor).with_name(trace.LIBRARY_NAME) if args.trace else None
     if trace_library is not None and not trace_library.is_file():
         raise SystemExit(f"{trace_library} does not exist (scripts/bench builds it)")
@@ -837,6 +901,14 @@ def main(argv: list[str] | None = None) -> int:
             except (RunFailed, TimeoutError, OSError) as error:
                 results["days"].append({"contender": contender.name, "error": str(error)})
                 failed = True
+        if hidden_contenders:
+            results["hidden"] = []
+        for contender in hidden_contenders:
+            try:
+                results["hidden"].append(bench.hidden(contender, args.hidden_wait))
+            except (RunFailed, TimeoutError, OSError) as error:
+                results["hidden"].append({"contender": contender.name, "error": str(error)})
+                failed = True
     finally:
         display.stop()
 
@@ -851,6 +923,8 @@ def main(argv: list[str] | None = None) -> int:
         print(report.format_growth(growth))
     for day in results.get("days", []):
         print(report.format_day(day))
+    for hidden in results.get("hidden", []):
+        print(report.format_hidden(hidden))
     if args.trace:
         print(report.format_trace(results))
     print(f"\nResults: {output}")

@@ -39,6 +39,9 @@ class Contender:
     # (page/desktop_interface.js), so that the application runs its desktop
     # features as it does in the program.
     desktop_interface: bool = False
+    # Whether it opens a window of its own for the page's window.open (the
+    # program's viewer windows); the floors open none.
+    viewers: bool = False
 
 
 def kestrow(executable: Path, name: str, description: str, reference: str,
@@ -46,7 +49,7 @@ def kestrow(executable: Path, name: str, description: str, reference: str,
     def launch(url: str, _home: Path) -> Launch:
         return Launch([str(executable)], {"KESTROW_DESKTOP_URL": url})
 
-    return Contender(name, description, reference, "kestrow", "tap", launch, env or {})
+    return Contender(name, description, reference, "kestrow", "tap", launch, env or {}, viewers=True)
 
 
 def floor(executable: Path, name: str, description: str, reference: str, flags: list[str],

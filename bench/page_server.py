@@ -9,8 +9,10 @@ list of reports.
 from __future__ import annotations
 
 import json
+import subprocess
 import sys
 from pathlib import Path
+from typing import Callable
 
 BENCH_DIR = Path(__file__).resolve().parent
 REPO = BENCH_DIR.parent
@@ -34,6 +36,8 @@ CHECKPOINT = "/__bench/checkpoint/"
 # Under /files/, which the program shows in a viewer window of its own; other
 # pages of the server would be routed into the main window's page instead.
 VIEWER = "/files/__bench/viewer"
+# The page asks here for a click on its window; answered once it was made.
+CLICK = "/__bench/click"
 
 
 # The pages a run can load: the stand-in web application (50 KB, written
@@ -86,6 +90,8 @@ class BenchServer:
         self.page = page
         self.swagger_dir = swagger_dir
         self.demo = DemoServer()
+        # Clicks the contender's window on the display; set once it runs.
+        self.click: Callable[[], None] | None = None
 
     def start(self) -> "BenchServer":
         demo = self.demo.start()
@@ -107,6 +113,7 @@ class BenchServer:
             body=(PAGE_DIR / "viewer.html").read_bytes(),
         )
         demo.route("/__bench/viewer-loaded", self._viewer_loaded)
+        demo.route(CLICK, self._click)
         for step in self.config.get("checkpoints", []):
             demo.hold(f"{CHECKPOINT}{step}")
             demo.route(f"{CHECKPOINT}{step}", status=204)
@@ -151,6 +158,16 @@ class BenchServer:
         head_end = page.index("</head>")
         page = page[:head_end] + "  " + injected + page[head_end:]
         return Response(200, {"Content-Type": "text/html; charset=utf-8", **ISOLATION_HEADERS}, page)
+
+    def _click(self, _request: Request) -> Response:
+        if self.click is None:
+            return Response(503, {}, b"")
+        try:
+            self.click()
+        except (OSError, RuntimeError, subprocess.SubprocessError) as error:
+            print(f"bench: the click on the page failed: {error}", file=sys.stderr)
+            return Response(500, {}, b"")
+        return Response(204, {}, b"")
 
     def _viewer_loaded(self, request: Request) -> Response:
         index = request.query.get("i", [""])[0]

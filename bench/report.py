@@ -186,7 +186,8 @@ def format_day(day: dict) -> str:
     if "error" in day:
         return f"Working day of {day['contender']}: failed: {day['error']}"
     lines = [f"Working day of {day['contender']}: {day['steps']:,} steps (in-app navigations, notifications and "
-             f"badge updates in turn, a viewer window every {day['viewer_every']})"]
+             f"badge updates in turn, "
+             + (f"a viewer window every {day['viewer_every']})" if day["viewer_every"] else "no viewer windows)")]
     for sample in day["samples"]:
         lines.append(f"  {sample['at']:22} {sample['pss_mib']:7.1f} MiB PSS {sample['anonymous_mib']:7.1f} MiB anon "
                      f"{sample['processes']:3} processes  ({sample['elapsed_s']:.0f} s)  "
@@ -194,6 +195,18 @@ def format_day(day: dict) -> str:
     growth = day.get("growth_percent")
     if growth is not None:
         lines.append(f"  PSS from the first checkpoint to the end: {growth:+.1f} %")
+    return "\n".join(lines)
+
+
+def format_hidden(hidden: dict) -> str:
+    if "error" in hidden:
+        return f"Hidden window of {hidden['contender']}: failed: {hidden['error']}"
+    lines = [f"Hidden window of {hidden['contender']} (demo page): PSS minimised is "
+             f"{hidden['hidden_ratio']:.2f}× visible, anonymous memory {hidden['hidden_anonymous_ratio']:.2f}×"]
+    for sample in hidden["samples"]:
+        lines.append(f"  {sample['at']:22} {sample['pss_mib']:7.1f} MiB PSS {sample['anonymous_mib']:7.1f} MiB anon "
+                     f"{sample['processes']:3} processes  "
+                     + ", ".join(f"{kind} {mib:.1f}" for kind, mib in sorted(sample.get("pss_by_kind_mib", {}).items())))
     return "\n".join(lines)
 
 

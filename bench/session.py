@@ -71,6 +71,39 @@ class Display:
     def pids(self) -> list[int]:
         return [self.xvfb.pid, self.openbox.pid]
 
+    def _xdotool(self, *argv: str) -> str:
+        done = subprocess.run(["xdotool", *argv], env={**os.environ, "DISPLAY": self.name},
+                              capture_output=True, text=True, timeout=10)
+        if done.returncode != 0 and done.stderr.strip():
+            raise RuntimeError(f"xdotool {argv[0]}: {done.stderr.strip()}")
+        return done.stdout
+
+    def windows_of(self, pid: int) -> list[str]:
+        """The process's windows on screen (X window ids), as xdotool finds them."""
+        return self._xdotool("search", "--onlyvisible", "--pid", str(pid)).split()
+
+    def click_window_of(self, pid: int, x: int = 300, y: int = 300) -> None:
+        """Clicks with the first mouse button at (x, y) inside the process's
+        window, as a person does: a real pointer event, which the engine
+        counts as the person's gesture. The process shows one window when
+        the bench clicks (its viewer windows are closed by then)."""
+        windows = self.windows_of(pid)
+        if not windows:
+            raise RuntimeError(f"process {pid} has no window on screen to click")
+        self._xdotool("mousemove", "--window", windows[0], str(x), str(y), "click", "1")
+
+    def minimize_windows_of(self, pid: int) -> list[str]:
+        """Minimises the process's windows through the window manager, as a
+        person does; returns them for restore_windows."""
+        windows = self.windows_of(pid)
+        for window in windows:
+            self._xdotool("windowminimize", "--sync", window)
+        return windows
+
+    def restore_windows(self, windows: list[str]) -> None:
+        for window in windows:
+            self._xdotool("windowactivate", "--sync", window)
+
     def stop(self) -> None:
         stop_process_group(self.openbox)
         stop_process_group(self.xvfb)

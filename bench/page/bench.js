@@ -96,10 +96,43 @@
     return handle.closed;
   }
 
-  // One viewer window opened from the page, as the web application would,
-  // and closed again once it loaded; `opened` runs in between.
+  // Opens `url` in a new window from a person's click, as the program
+  // requires (a window a script asks for on its own opens nothing): a
+  // transparent button over the whole page, which the bench clicks on the
+  // display. Answers the window's handle, or null.
+  function openOnClick(url) {
+    return new Promise((resolve, reject) => {
+      const button = document.createElement("button");
+      button.setAttribute("aria-label", "Open the viewer");
+      button.style.cssText =
+        "position:fixed;inset:0;width:100vw;height:100vh;opacity:0;z-index:2147483647;border:0";
+      button.addEventListener(
+        "click",
+        () => {
+          button.remove();
+          resolve(window.open(url, "_blank"));
+        },
+        { once: true },
+      );
+      document.body.append(button);
+      // Laid out and drawn before the bench clicks.
+      requestAnimationFrame(() =>
+        requestAnimationFrame(() =>
+          fetch("/__bench/click").then((response) => {
+            if (!response.ok) {
+              button.remove();
+              reject(new Error("the bench could not click the page"));
+            }
+          }, reject),
+        ),
+      );
+    });
+  }
+
+  // One viewer window opened from the page by a click, as a person opens
+  // one, and closed again once it loaded; `opened` runs in between.
   async function openAndCloseViewer(i, opened = async () => {}) {
-    const handle = window.open(`${config.viewerPath}?i=${i}`, "_blank");
+    const handle = await openOnClick(`${config.viewerPath}?i=${i}`);
     await opened(handle);
     const loaded = await fetch(`/__bench/viewer-loaded?i=${i}`).then(
       (response) => response.ok,

@@ -69,6 +69,13 @@ class Application {
   // engine's accelerated compositing.
   void draw_without_acceleration();
 
+  // Asks the engine to give back the memory its pages can do without, and
+  // nothing a page shows or holds: the decoded resources of its memory cache
+  // and the pages kept for going back. The pages themselves, their documents,
+  // scripts, typed text and scroll positions stay as they are. Returns at
+  // once; the engine does it in its own processes.
+  void release_spare_page_memory();
+
   // Builds a window; with an opener, its web view is the opener's related
   // view (same web process, same settings), so the page keeps its opener.
   tl::expected<WebWindow*, std::string> build_web_window(const WebWindowOptions& options,

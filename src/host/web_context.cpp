@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/application_private.h"
+#include "host/c_boundary.h"
 #include "host/local_scheme.h"
 #include "host/spell_checking.h"
 #include "web/bridge_script.h"
@@ -88,6 +89,25 @@ WebKitWebView* make_web_view(const ApplicationPrivate& self, const WebWindow* op
 void Application::use_data_directory(const std::filesystem::path& data_directory) {
   self_->window_states.emplace(data_directory);
   make_web_context(*self_, data_directory);
+}
+
+void Application::release_spare_page_memory() {
+  if (!self_->web_context) return;
+  WebKitWebsiteDataManager* manager =
+      webkit_web_context_get_website_data_manager(self_->web_context.get());
+  // The memory cache only: the disk cache is what makes the next start quick,
+  // and cookies and storage are the person's sign-in and the pages' data.
+  // A timespan of 0 clears it whatever its age.
+  webkit_website_data_manager_clear(
+      manager, WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) noexcept {
+        GUniquePtr<GError> error;
+        webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                 GErrorOut(error));
+        // Nothing is lost: the memory stays in use until the next spell.
+        if (error) detail::report_failure("the engine kept its memory cache", error->message);
+      },
+      nullptr);
 }
 
 void Application::draw_without_acceleration() {

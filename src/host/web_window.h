@@ -30,7 +30,14 @@ enum class LoadPhase { started, finished };
 
 using NavigationStage = kestrow::NavigationStage;
 
-enum class WindowEvent { resized, close_requested, focus_gained };
+enum class WindowEvent {
+  resized,
+  close_requested,
+  focus_gained,
+  // The window was shown, hidden, minimised or brought back from minimised:
+  // is_visible() may have changed.
+  visibility_changed,
+};
 
 // The editing commands the page's own fields carry out.
 enum class EditingCommand { undo, redo, cut, copy, paste, select_all };

@@ -41,11 +41,17 @@ void connect_window_signals(WebWindowPrivate& self) {
         // Maximised and full screen change the size the window is kept at.
         if ((event->changed_mask & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) != 0)
           report(self, WindowEvent::resized);
+        if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0)
+          report(self, WindowEvent::visibility_changed);
         return FALSE;
       },
       FALSE));
   connections.push_back(connect<gboolean(GtkWidget*, GdkEventFocus*)>(
       window, "focus-in-event", reporting(WindowEvent::focus_gained), FALSE));
+  // GTK has set or cleared the window's mapped flag by the time these run.
+  for (const char* signal : {"map", "unmap"})
+    connections.push_back(connect<void(GtkWidget*)>(
+        window, signal, [&self](GtkWidget*) { report(self, WindowEvent::visibility_changed); }));
   // The handler may end the WebWindow: nothing of it is touched afterwards.
   connections.push_back(connect<void(GtkWidget*)>(window, "destroy", [&self](GtkWidget*) {
     if (self.events.destroyed) self.events.destroyed(self.window);

@@ -57,7 +57,8 @@ tl::expected<WebWindow*, std::string> Application::build_web_window(const WebWin
   WindowEvents events{
       .window_event =
           [this, &self](WebWindow& window, WindowEvent event) {
-            if (event != WindowEvent::focus_gained && self.window_states && window.remembered())
+            if ((event == WindowEvent::resized || event == WindowEvent::close_requested) &&
+                self.window_states && window.remembered())
               self.window_states->remember(window);
             return self.hooks.window_event && self.hooks.window_event(*this, window, event);
           },

@@ -18,6 +18,7 @@
 #include "host/worker_threads.h"
 #include "program/shell.h"
 #include "web/grants.h"
+#include "window/hidden_memory.h"
 
 namespace kestrow {
 
@@ -48,6 +49,10 @@ struct Desktop {
   host::Timeout first_load_watch;
   // Tries the server again when the network comes back or the machine wakes.
   host::NetworkWatch network_watch;
+  // The main window's spell out of sight, and the wait before the engine is
+  // asked to give back memory (main_window.cpp).
+  HiddenSpell main_hidden = HiddenSpell::seen;
+  host::Timeout main_hidden_wait;
   // Last, so that it goes first: every worker has ended before anything it
   // uses goes (run() stops them as soon as the event loop ends).
   host::WorkerThreads workers;

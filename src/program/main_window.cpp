@@ -59,6 +59,27 @@ void follow_swipe_devices(Desktop& desktop) {
   host::watch_pointer_devices(*desktop.app, follow);
 }
 
+// A program kept running all day with its window put away holds, unasked,
+// what the engine keeps for a page someone is using; after a minute out of
+// sight the engine gives back what the page can do without.
+void follow_main_visibility(Desktop& desktop, bool visible) {
+  HiddenStep step = hidden_memory_step(desktop.main_hidden, visible);
+  desktop.main_hidden = step.spell;
+  switch (step.wait) {
+    case HiddenWait::keep:
+      break;
+    case HiddenWait::start:
+      desktop.main_hidden_wait.start(hidden_before_memory_release, [&desktop] {
+        desktop.main_hidden = HiddenSpell::released;
+        desktop.app->release_spare_page_memory();
+      });
+      break;
+    case HiddenWait::cancel:
+      desktop.main_hidden_wait.cancel();
+      break;
+  }
+}
+
 }  // namespace
 
 tl::expected<host::WebWindow*, std::string> build_main_window(Desktop& desktop,
@@ -118,6 +139,9 @@ bool handle_window_event(Desktop& desktop, host::WebWindow& window, host::Window
       // Open at Login may have been changed outside the program meanwhile.
       refresh_open_at_login(desktop);
       main_window_seen(desktop);
+      return false;
+    case host::WindowEvent::visibility_changed:
+      follow_main_visibility(desktop, window.is_visible());
       return false;
   }
   return false;

@@ -1,7 +1,9 @@
 """The main window: closing, reopening, remembered geometry, its first look,
-its smallest size and full screen as its page sees it."""
+its smallest size, full screen as its page sees it, and its page kept
+through a long spell out of sight."""
 
 import signal
+import time
 
 import pytest
 
@@ -176,3 +178,43 @@ def test_the_page_carries_data_fullscreen_while_the_main_window_is_in_full_scree
     wait_for_fullscreen(False)
     wait_for_attribute(None, "data-fullscreen to leave the page")
     assert len(pages.loads("/")) == 2
+
+
+# The program gives back what memory the engine can spare once the main window
+# has been out of sight for a minute; the test stays out of sight a little
+# longer, so the page it sees again has been through that.
+OUT_OF_SIGHT_BEFORE_RELEASE_S = 60
+
+
+def test_the_page_keeps_typed_text_and_scroll_position_through_a_long_spell_out_of_sight(launch, display, demo):
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app", body=(
+        '<textarea id="note" style="display:block;width:320px;height:80px"></textarea>'
+        '<div style="height:8000px"></div>'))
+    program = launch()
+    window = program.wait_for_window(title="The app")
+    loaded = pages.wait_ready("/")
+
+    def note() -> object:
+        return pages.value("/", 'return document.getElementById("note").value;')
+
+    pages.value("/", 'document.getElementById("note").focus();')
+    display.type("Call the printer on Monday")
+    wait_until(lambda: note() == "Call the printer on Monday", 10, "the typed text in the page", observe=note)
+    assert pages.value("/", "window.scrollTo(0, 3000); return Math.round(scrollY);") == 3000
+
+    display.close(window)
+    wait_until(lambda: not program.is_viewable(window), 10, "the window to be put away")
+    # The minute is the behaviour itself: nothing the desktop can see marks
+    # its end, so the test lets it pass.
+    time.sleep(OUT_OF_SIGHT_BEFORE_RELEASE_S + 10)
+    assert program.running()
+
+    second = launch()
+    assert second.wait_for_exit(timeout=10) == 0
+    wait_until(lambda: program.is_viewable(window), 10, "the main window to come back")
+
+    state = pages.value("/", 'return {text: document.getElementById("note").value, '
+                             'scroll: Math.round(scrollY), focused: document.activeElement.id};')
+    assert state == {"text": "Call the printer on Monday", "scroll": 3000, "focused": "note"}
+    assert pages.loads("/") == [loaded], "the page was loaded again"
