@@ -129,14 +129,14 @@ void ColourSchemePortal::wait_for_answer(std::chrono::milliseconds limit) {
   GMainContext* context = self.waiting_context.get();
   if (!self.answered) {
     const gint64 deadline = g_get_monotonic_time() + limit.count() * 1000;
-    GSource* timeout = g_timeout_source_new(static_cast<guint>(limit.count()));
+    GUniquePtr<GSource> timeout(g_timeout_source_new(static_cast<guint>(limit.count())));
     g_source_set_callback(
-        timeout, [](gpointer) noexcept -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-    g_source_attach(timeout, context);
+        timeout.get(), [](gpointer) noexcept -> gboolean { return G_SOURCE_REMOVE; }, nullptr,
+        nullptr);
+    g_source_attach(timeout.get(), context);
     while (!self.answered && g_get_monotonic_time() < deadline)
       g_main_context_iteration(context, TRUE);
-    g_source_destroy(timeout);
-    g_source_unref(timeout);
+    g_source_destroy(timeout.get());
   }
   if (self.answered) return;
   // Too slow for the window's first showing (a portal being started, say):

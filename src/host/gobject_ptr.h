@@ -59,6 +59,7 @@ struct GLibDeleter {
   void operator()(gchar** strv) const { g_strfreev(strv); }
   void operator()(GUri* uri) const { g_uri_unref(uri); }
   void operator()(GMainContext* context) const { g_main_context_unref(context); }
+  void operator()(GSource* source) const { g_source_unref(source); }
   void operator()(GDateTime* time) const { g_date_time_unref(time); }
   void operator()(GByteArray* bytes) const { g_byte_array_unref(bytes); }
 };
