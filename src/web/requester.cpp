@@ -6,11 +6,28 @@
 
 namespace kestrow {
 
-Requester requester_of(bool user_gesture, std::optional<std::string_view> referrer,
-                       const std::vector<url::Origin>& app_origins) {
-  if (user_gesture) return Requester::person;
-  if (!referrer || referrer->empty()) return Requester::unknown;
-  const std::optional<url::Url> address = url::parse(*referrer);
+namespace {
+
+bool clicked_in_the_requesting_document(const RequestSource& source) {
+  if (!source.click) return false;
+  if (!source.referrer || source.referrer->empty()) {
+    const std::optional<url::Url> link = url::parse(source.click->link);
+    const std::optional<url::Url> asked = url::parse(source.address);
+    return link && asked && link->href() == asked->href();
+  }
+  const std::optional<url::Url> address = url::parse(*source.referrer);
+  if (!address) return false;
+  const url::Origin origin = address->origin();
+  // An opaque origin ("null") is nobody's in particular.
+  return !origin.opaque && origin.serialize() == source.click->origin;
+}
+
+}  // namespace
+
+Requester requester_of(const RequestSource& source, const std::vector<url::Origin>& app_origins) {
+  if (source.user_gesture && clicked_in_the_requesting_document(source)) return Requester::person;
+  if (!source.referrer || source.referrer->empty()) return Requester::unknown;
+  const std::optional<url::Url> address = url::parse(*source.referrer);
   if (!address) return Requester::unknown;
   if (address->scheme == configuration::local_scheme) return Requester::application;
   const url::Origin origin = address->origin();
