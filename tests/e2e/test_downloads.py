@@ -414,6 +414,36 @@ def test_a_page_gets_one_download_without_a_click_per_load_and_a_frame_of_anothe
     assert pages.value("/", "return location.pathname;") == "/"
 
 
+def test_a_frame_that_withholds_its_address_cannot_reload_the_page_for_more_downloads(
+        launch, demo, demo_servers, home):
+    folder = home.root / "Downloads"
+    other = demo_servers()
+    for name in ("first", "second"):
+        other.route(f"/export/{name}.txt", **attachment(f'filename="{name}.txt"', name.encode()))
+    frames = ScriptedPages(other)
+    frames.add("/frame")
+    pages, program, _ = start_on_a_page(launch, demo, body=f'<iframe src="{other.url}/frame"></iframe>')
+    frames.wait_ready("/frame")
+
+    frames.value("/frame", move_to(other.url_for("/export/first.txt")))
+    wait_for_file(folder / "first.txt")
+    # The frame sends no Referer, and moves the page to the page's own
+    # address: were it reloaded, its next load would bring another download.
+    frames.value("/frame", "const policy = document.createElement('meta'); policy.name = 'referrer';"
+                           "policy.content = 'no-referrer'; document.head.append(policy);"
+                           f"return () => {{ top.location = {json.dumps(demo.url + '/')}; }};")
+    wait_until(lambda: "kestrow: not letting another site's frame move the page\n" in program.stderr_text(), 30,
+               "the frame's move to be refused", observe=lambda: program.stderr_text())
+    frames.value("/frame", move_to(other.url_for("/export/second.txt")))
+    wait_until(lambda: len(refusals(program)) == 1, 30, "the second download to be refused",
+               observe=lambda: program.stderr_text())
+
+    assert len(pages.loads("/")) == 1
+    assert len(frames.loads("/frame")) == 1
+    wait_until(lambda: not hidden_entries(folder), 10, "nothing unfinished to be left")
+    assert entries(folder) == {"first.txt"}
+
+
 def test_what_a_killed_run_left_unfinished_is_removed_at_start_and_nothing_else(launch, demo, home):
     folder = home.root / "Downloads"
     folder.mkdir()

@@ -123,17 +123,22 @@ def test_a_link_to_an_unreachable_site_opens_in_the_browser_and_the_page_stays(a
     app.assert_stayed()
 
 
-def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handlers):
+@pytest.mark.parametrize("address, handed_over", [
+    ("mailto:someone@example.com?subject=Hello", "mailto:someone@example.com?subject=Hello"),
+    # Some mail clients attach the local file these fields name.
+    ("mailto:someone@example.com?subject=Hello&attach=/etc/passwd&Attachment=%2Fetc%2Fshadow&body=Hi",
+     "mailto:someone@example.com?subject=Hello&body=Hi"),
+])
+def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handlers, address, handed_over):
     # The engine names no calling document on a mail address, so only the
     # person's own click sends one to the mail client.
-    address = "mailto:someone@example.com?subject=Hello"
-    app.run("const a = document.createElement('a'); a.href = 'mailto:someone@example.com?subject=Hello';"
+    app.run(f"const a = document.createElement('a'); a.href = {address!r};"
             "a.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px; display: block;"
             " background: #ccc'; a.textContent = 'mail'; document.body.append(a); return 1;")
 
     app.display.click(app.window, 100, 80)
 
-    assert default_handlers.wait_for(1) == [("mail", address)]
+    assert default_handlers.wait_for(1) == [("mail", handed_over)]
     app.assert_stayed()
     assert program_stderr(app.program) == ""
 
@@ -304,3 +309,64 @@ def test_a_data_frame_is_refused_with_a_line(app):
     wait_until(lambda: app.run("return messages;"), 10, "the page's own frame to load")
     assert app.run("return messages;") == ["own frame"]
     app.assert_stayed()
+
+
+def add_clickable_frame(app, other_site) -> str:
+    """A frame of another site over the page's top-left corner, whose one
+    large link goes to its landing page; gives that address."""
+    landing = other_site.server.url + "/landing?clicked"
+    other_site.add("/clickable", body=f"<a id='out' href='{landing}' "
+                                      "style='display:block; width:380px; height:280px; background:#ccc'>out</a>")
+    app.run(f"const frame = document.createElement('iframe'); frame.src = '{other_site.server.url}/clickable';"
+            "frame.style = 'position: fixed; left: 0; top: 0; width: 400px; height: 300px; border: 0';"
+            "document.body.append(frame); return 1;")
+    other_site.wait_ready("/clickable")
+    return landing
+
+
+def test_a_click_in_a_frame_counts_once_and_its_script_cannot_repeat_it(app, other_site, default_handlers):
+    landing = add_clickable_frame(app, other_site)
+    app.display.click(app.window, 100, 80)
+    assert default_handlers.wait_for(1) == [("browser", landing)]
+
+    # The advert's script sends the page to the landing address the person
+    # clicked, twice, as a script may long after the click.
+    for _ in range(2):
+        other_site.value("/clickable", f"return () => {{ top.location = {landing!r}; }};")
+    app.wait_for_stderr("kestrow: not opening a link nobody clicked\n" * 2)
+
+    assert default_handlers.opened() == [("browser", landing)]
+    app.assert_stayed()
+    assert other_site.loads("/landing") == []
+
+
+def test_a_click_carried_into_a_frame_by_a_message_opens_nothing(app, other_site, default_handlers):
+    # The page's button posts a message to a frame of another site, whose
+    # script then asks for the browser and the mail client: the engine
+    # carries the click along with the message.
+    app.run(f"const frame = document.createElement('iframe'); frame.src = '{other_site.server.url}/frame';"
+            "frame.style = 'position: fixed; right: 0; bottom: 0; width: 200px; height: 100px';"
+            "document.body.append(frame);"
+            "const button = document.createElement('button'); button.textContent = 'tell the frame';"
+            "button.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px';"
+            "button.onclick = () => frame.contentWindow.postMessage(button.dataset.ask, '*');"
+            "document.body.append(button); return 1;")
+    other_site.wait_ready("/frame")
+    landing = other_site.server.url + "/landing?carried"
+    other_site.value("/frame", "addEventListener('message', (event) => {"
+                               f"  if (event.data === 'browser') window.open({landing!r});"
+                               "  if (event.data === 'mail') location.href = 'mailto:someone@example.com?subject=Hi';"
+                               "}); return 1;")
+
+    for ask in ("browser", "mail"):
+        app.run(f"document.querySelector('button').dataset.ask = {ask!r}; return 1;")
+        app.display.click(app.window, 100, 80)
+    app.wait_for_stderr("kestrow: not opening a link nobody clicked\n" * 2)
+
+    assert default_handlers.opened() == []
+    app.assert_stayed()
+    # The pairing: the person's click on a frame's own link still opens it.
+    app.run("document.querySelector('button').remove(); return 1;")
+    landing = add_clickable_frame(app, other_site)
+    app.display.click(app.window, 100, 80)
+    assert default_handlers.wait_for(1) == [("browser", landing)]
