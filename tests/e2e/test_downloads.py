@@ -444,23 +444,42 @@ def test_a_frame_that_withholds_its_address_cannot_reload_the_page_for_more_down
     assert entries(folder) == {"first.txt"}
 
 
-def test_what_a_killed_run_left_unfinished_is_removed_at_start_and_nothing_else(launch, demo, home):
+def test_what_a_killed_run_left_unfinished_is_removed_at_start_and_nothing_else(launch, display, demo, home):
     folder = home.root / "Downloads"
     folder.mkdir()
-    left = [".report.pdf.0a1b2c3d.part", ".report.pdf.0a1b2c3d.part.wkdownload", ".x.ffffffff.part.wkdownload"]
-    theirs = ["report.pdf", ".hidden.part", "notes.0a1b2c3d.part", ".notes.0A1B2C3D.part", ".notes.txt"]
-    for name in left + theirs:
+    # Files named as the program names its partial files, which it never made.
+    lookalikes = [".report.pdf.0a1b2c3d.part", ".report.pdf.0a1b2c3d.part.wkdownload", ".x.ffffffff.part.wkdownload",
+                  ".notes.20240101.part", "report.pdf", ".hidden.part", "notes.0a1b2c3d.part", ".notes.txt"]
+    for name in lookalikes:
         (folder / name).write_bytes(b"bytes")
-    # A folder of that name is no download of the program's.
     (folder / ".photos.12345678.part").mkdir()
     (folder / ".photos.12345678.part" / "one.jpg").write_bytes(b"jpeg")
+    theirs = entries(folder)
+    never = threading.Event()
 
-    pages = ScriptedPages(demo)
-    pages.add("/")
-    program = launch()
+    def endless_report(_request):
+        def body():
+            yield b"%PDF-1.4\n" + b"0" * 61440
+            never.wait(60)
+
+        return Response(200, {"Content-Type": "application/pdf",
+                              "Content-Disposition": 'attachment; filename="big.pdf"',
+                              "Content-Length": str(400 * 1024)}, body())
+
+    demo.route("/export/big.pdf", endless_report)
+    pages, program, window = start_on_a_page(launch, demo)
+    download_by_click(pages, display, window, demo.url_for("/export/big.pdf"))
+    wait_until(lambda: entries(folder) - theirs, 30, "the engine to start writing the download",
+               observe=lambda: entries(folder))
+    program.kill()
+    never.set()
+    left = entries(folder) - theirs
+    assert left and all(name.startswith(".big.pdf.") for name in left), left
+
+    launch()
     # The page shows once start-up is over.
-    pages.wait_ready("/")
+    pages.wait_ready("/", count=2)
 
-    assert entries(folder) == set(theirs) | {".photos.12345678.part"}
+    assert entries(folder) == theirs
+    assert all((folder / name).read_bytes() == b"bytes" for name in lookalikes)
     assert (folder / ".photos.12345678.part" / "one.jpg").read_bytes() == b"jpeg"
-    assert program_stderr(program) == ""
