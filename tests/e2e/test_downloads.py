@@ -421,17 +421,19 @@ def test_a_frame_that_withholds_its_address_cannot_reload_the_page_for_more_down
     for name in ("first", "second"):
         other.route(f"/export/{name}.txt", **attachment(f'filename="{name}.txt"', name.encode()))
     frames = ScriptedPages(other)
-    frames.add("/frame")
+    other.route("/frame", body=frames.document("/frame").replace(
+        "<head>", "<head><meta name='referrer' content='no-referrer'>", 1))
     pages, program, _ = start_on_a_page(launch, demo, body=f'<iframe src="{other.url}/frame"></iframe>')
     frames.wait_ready("/frame")
 
     frames.value("/frame", move_to(other.url_for("/export/first.txt")))
     wait_for_file(folder / "first.txt")
-    # The frame sends no Referer, and moves the page to the page's own
-    # address: were it reloaded, its next load would bring another download.
-    frames.value("/frame", "const policy = document.createElement('meta'); policy.name = 'referrer';"
-                           "policy.content = 'no-referrer'; document.head.append(policy);"
-                           f"return () => {{ top.location = {json.dumps(demo.url + '/')}; }};")
+    # The frame, whose referrer policy withholds its address, moves the page
+    # to the page's own address: were the page reloaded, its next load would
+    # bring another download. (This engine still names the frame's origin
+    # on that move; without it, the program counts the frame as another
+    # site's all the same while a page of the application is shown.)
+    frames.value("/frame", f"return () => {{ top.location = {json.dumps(demo.url + '/')}; }};")
     wait_until(lambda: "kestrow: not letting another site's frame move the page\n" in program.stderr_text(), 30,
                "the frame's move to be refused", observe=lambda: program.stderr_text())
     frames.value("/frame", move_to(other.url_for("/export/second.txt")))
