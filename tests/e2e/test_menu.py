@@ -264,6 +264,11 @@ def test_open_at_login_writes_and_removes_the_autostart_entry(launch, demo, home
     assert checked.returncode == 0, checked.stdout + checked.stderr
     exec_line = Gio.DesktopAppInfo.new_from_filename(str(entry)).get_commandline()
     assert GLib.shell_parse_argv(exec_line) == (True, [str(executable)])
+    # Once the program is gone, the entry starts nothing: it names the file
+    # the desktop must find first.
+    keys = GLib.KeyFile()
+    keys.load_from_file(str(entry), GLib.KeyFileFlags.NONE)
+    assert keys.get_string("Desktop Entry", "TryExec") == str(executable)
 
     activate_action("open-at-login")
     program.sync()
