@@ -235,6 +235,33 @@ def test_a_folder_that_took_the_programs_place_during_the_download_is_left_as_it
     assert program.running()
 
 
+def runtime_folder_of_pages(program) -> Path:
+    """The runtime folder the program's page processes were given."""
+    page = wait_until(program.page_processes, 15, "a page process of the program")[0]
+    environment = dict(entry.split("=", 1) for entry in Path(f"/proc/{page}/environ").read_text().split("\0")
+                       if "=" in entry)
+    return Path(environment["XDG_RUNTIME_DIR"])
+
+
+def test_a_restart_without_a_runtime_folder_leaves_no_private_folder_behind(
+        launch, update_server, packages, stand_in, installed):
+    update_server.offer(packages.next)
+    program = start(launch, installed.executable, stand_in, XDG_RUNTIME_DIR=None)
+    first = runtime_folder_of_pages(program)
+    assert first.is_relative_to("/tmp")
+    answer(program, "Install and Restart")
+    assert stand_in.wait_for_attach(count=2)["version"] == packages.next_version
+
+    # The new start was given the environment the first was, and made a
+    # folder of its own; the first's went.
+    assert "XDG_RUNTIME_DIR=" not in Path(f"/proc/{program.pid}/environ").read_text()
+    second = wait_until(lambda: (lambda folder: folder if folder != first else None)(runtime_folder_of_pages(program)),
+                        15, "a page process of the new start")
+    assert not first.exists()
+    assert program.quit() == 0
+    assert not second.exists()
+
+
 def install_is_refused_where_it_is(program, update_server) -> None:
     """"Install and Restart" on the offer, then the refusal, before anything
     is downloaded; the program runs on."""
