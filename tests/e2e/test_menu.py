@@ -133,6 +133,8 @@ def test_the_menu_bar_is_the_desktops_to_read_and_shows_in_the_main_window(launc
 def test_keys_of_the_menu_reach_the_page_zoom_the_main_window_and_edit_fields(launch, display, demo, home):
     app = App(launch, display, demo)
     app.pages.value("/", f"document.body.insertAdjacentHTML('beforeend', {FIELDS!r}); return 1;")
+    app.pages.value("/", "window.seenKeys = []; addEventListener('keydown', (event) =>"
+                         " seenKeys.push((event.ctrlKey ? 'ctrl+' : '') + event.key.toLowerCase()), true); return 1;")
     width_at_1 = app.pages.value("/", "return innerWidth;")
     display.activate(app.main)
 
@@ -164,6 +166,10 @@ def test_keys_of_the_menu_reach_the_page_zoom_the_main_window_and_edit_fields(la
     # Typing keeps working with the accelerators installed.
     display.type("!")
     assert app.pages.value("/", "return document.getElementById('two').value;") == "copied text!"
+    # The page saw the typing, and none of the menu's own keys.
+    seen = app.pages.value("/", "return seenKeys;")
+    assert "!" in seen
+    assert set(seen) & {"ctrl+n", "ctrl+,", "ctrl+f", "ctrl+=", "ctrl+-", "ctrl+0"} == set(), seen
     assert program_stderr(app.program) == ""
 
 
@@ -327,7 +333,7 @@ def test_quit_ends_the_program_with_its_main_window_hidden(launch, demo, display
     assert "main" in home.read_window_state()
 
 
-def test_alert_confirm_prompt_and_notifications_of_the_page_show_nothing(launch, demo, notification_daemon):
+def test_alert_confirm_prompt_and_notifications_of_the_page_show_nothing(launch, demo, display, notification_daemon):
     pages = ScriptedPages(demo)
     pages.add("/")
     program = launch()
@@ -343,6 +349,16 @@ def test_alert_confirm_prompt_and_notifications_of_the_page_show_nothing(launch,
     assert answers == [None, False, None]
     assert permission == "denied"
     assert [n.summary for n in notification_daemon.wait_for_notifications(1)] == ["From notify"]
+    assert program.windows() == [main]
+
+    # A page that asks before it is left is left. The engine asks only once
+    # the person has used the page, so they click in it first.
+    pages.add("/next")
+    pages.value("/", "addEventListener('beforeunload', (event) => { event.preventDefault();"
+                     " event.returnValue = 'Leave?'; }); return 1;")
+    display.click(main, 200, 200)
+    pages.value("/", "return () => { location.href = '/next'; };")
+    pages.wait_ready("/next")
     assert program.windows() == [main]
 
 
