@@ -43,10 +43,6 @@ class App:
         wait_until(lambda: program_stderr(self.program) == text, 10, f"standard error to read {text!r}",
                    observe=self.program.stderr_text)
 
-    def wait_for_stderr_containing(self, text: str) -> None:
-        wait_until(lambda: text in program_stderr(self.program), 10, f"standard error to hold {text!r}",
-                   observe=self.program.stderr_text)
-
     def assert_own_page_still_loads(self) -> None:
         """The pairing of every refusal: a page of the app loads in place."""
         self.run(click_link(self.demo.url + "/next"))
@@ -229,22 +225,29 @@ def test_a_frame_of_another_site_loads_inside_the_page(app, other_site, default_
     assert program_stderr(app.program) == ""
 
 
-# What a frame of another site does without a click: each opens nothing,
-# launches nothing and leaves the application's page in place.
+# What a frame of another site does without a click, and the line the
+# program writes for it: each opens nothing, launches nothing and leaves the
+# application's page in place.
+NOBODY_CLICKED = "kestrow: not opening a link nobody clicked\n"
 UNCLICKED = {
-    "window.open to another site": "window.open({landing!r}); return 1;",
-    "window.open to a mail address": "window.open('mailto:someone@example.com?attach=/etc/passwd'); return 1;",
-    "window.open of about:blank written into":
+    "window.open to another site": ("window.open({landing!r}); return 1;", NOBODY_CLICKED),
+    "window.open to a mail address": ("window.open('mailto:someone@example.com?attach=/etc/passwd'); return 1;",
+                                      NOBODY_CLICKED),
+    "window.open of about:blank written into": (
         "const w = window.open('about:blank'); if (w) w.document.write('<title>kestrow</title>Sign in'); return 1;",
-    "a script's click on a link": "const a = document.createElement('a'); a.href = {landing!r};"
-                                   "document.body.append(a); a.click(); return 1;",
-    "a script's click on a link to a new window": "const a = document.createElement('a'); a.href = {landing!r};"
-                                                  "a.target = '_blank'; document.body.append(a); a.click(); return 1;",
-    "form.submit() to a new window": "const f = document.createElement('form'); f.action = {landing!r};"
-                                     "f.target = '_blank'; document.body.append(f); f.submit(); return 1;",
-    "top.location to another site": "top.location = {landing!r}; return 1;",
-    "top.location to a page of the app": "top.location = {app_page!r}; return 1;",
-    "top.location to a mail address": "top.location = 'mailto:someone@example.com'; return 1;",
+        "kestrow: not opening a window nobody clicked for\n"),
+    "a script's click on a link": ("const a = document.createElement('a'); a.href = {landing!r};"
+                                   "document.body.append(a); a.click(); return 1;", NOBODY_CLICKED),
+    "a script's click on a link to a new window": (
+        "const a = document.createElement('a'); a.href = {landing!r};"
+        "a.target = '_blank'; document.body.append(a); a.click(); return 1;", NOBODY_CLICKED),
+    "form.submit() to a new window": ("const f = document.createElement('form'); f.action = {landing!r};"
+                                      "f.target = '_blank'; document.body.append(f); f.submit(); return 1;",
+                                      NOBODY_CLICKED),
+    "top.location to another site": ("top.location = {landing!r}; return 1;", NOBODY_CLICKED),
+    "top.location to a page of the app": ("top.location = {app_page!r}; return 1;",
+                                          "kestrow: not letting another site's frame move the page\n"),
+    "top.location to a mail address": ("top.location = 'mailto:someone@example.com'; return 1;", NOBODY_CLICKED),
 }
 
 
@@ -262,13 +265,14 @@ def test_a_frame_of_another_site_opens_nothing_without_a_click(app, other_site, 
     other_site.wait_ready("/frame")
     landing = other_site.server.url + "/landing?from=frame"
 
+    script, line = UNCLICKED[action]
     held = HeldFailures()
     with held.hold(AssertionError):
-        other_site.value("/frame", UNCLICKED[action].format(landing=landing, app_page=app.demo.url + "/next"))
+        other_site.value("/frame", script.format(landing=landing, app_page=app.demo.url + "/next"))
 
     # The frame still runs, and the line the program writes for it is there.
     with held.hold(TimeoutError):
-        app.wait_for_stderr_containing("kestrow: not ")
+        app.wait_for_stderr(line)
     assert other_site.value("/frame", "return location.href;") == other_site.server.url + "/frame"
     app.assert_stayed()
     app.program.sync()
