@@ -173,6 +173,43 @@ def test_keys_of_the_menu_reach_the_page_zoom_the_main_window_and_edit_fields(la
     assert program_stderr(app.program) == ""
 
 
+def test_the_window_items_and_full_screen_act_on_the_main_window(launch, demo, display):
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    main = program.wait_for_window()
+    pages.wait_ready("/")
+    maximised = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+
+    def wait_for_state(what: str, holds) -> None:
+        wait_until(lambda: holds(display.net_wm_state(main)), 10, what, observe=lambda: display.net_wm_state(main))
+
+    # Window → Zoom maximises, and again restores.
+    activate_action("maximize")
+    wait_for_state("the main window maximised", lambda state: maximised <= state)
+    activate_action("maximize")
+    wait_for_state("the main window restored", lambda state: not maximised & state)
+    # F11, then View → Toggle Full Screen.
+    display.activate(main)
+    display.key("F11")
+    wait_for_state("the main window in full screen", lambda state: "_NET_WM_STATE_FULLSCREEN" in state)
+    activate_action("toggle-fullscreen")
+    wait_for_state("the main window out of full screen", lambda state: "_NET_WM_STATE_FULLSCREEN" not in state)
+    # Window → Minimize.
+    activate_action("minimize")
+    wait_until(lambda: display.is_minimized(main), 10, "the main window minimised")
+    display.activate(main)
+    # kestrow → Hide: the window goes, the program runs on, and a launch
+    # brings the window back.
+    activate_action("hide")
+    wait_until(lambda: not display.is_viewable(main), 10, "the main window hidden")
+    assert program.running()
+    launch()
+    wait_until(lambda: display.is_viewable(main), 15, "the main window back")
+    assert program.windows() == [main]
+    assert program_stderr(program) == ""
+
+
 def test_after_a_reset_the_next_start_opens_at_actual_size(launch, demo, home):
     home.write_settings(None, zoom=1.5)
     pages = ScriptedPages(demo)
