@@ -18,7 +18,12 @@ void keep_report(WebKitUserContentManager* manager, WebKitJavascriptResult* resu
   if (!value || !jsc_value_is_string(value)) return;
   GUniquePtr<char> text(jsc_value_to_string(value));
   if (!text) return;
-  std::optional<PageClick> click = read_page_click(text.get());
+  std::optional<PageReport> report = read_page_report(text.get());
+  if (!report) return;
+  const auto* kept =
+      static_cast<const PageClick*>(g_object_get_data(G_OBJECT(manager), latest_click_key));
+  std::optional<PageClick> click =
+      click_after(kept ? std::optional<PageClick>(*kept) : std::nullopt, *report);
   if (!click) return;
   g_object_set_data_full(G_OBJECT(manager), latest_click_key, new PageClick(std::move(*click)),
                          [](gpointer data) { delete static_cast<PageClick*>(data); });

@@ -8,12 +8,24 @@ namespace kestrow {
 
 namespace {
 
+bool is_app_origin(const url::Origin& origin, const std::vector<url::Origin>& app_origins) {
+  return !origin.opaque &&
+         std::find(app_origins.begin(), app_origins.end(), origin) != app_origins.end();
+}
+
 bool clicked_in_the_requesting_document(const RequestSource& source) {
   if (!source.click) return false;
   if (!source.referrer || source.referrer->empty()) {
     const std::optional<url::Url> link = url::parse(source.click->link);
     const std::optional<url::Url> asked = url::parse(source.address);
-    return link && asked && link->href() == asked->href();
+    if (!asked) return false;
+    if (link && link->href() == asked->href()) return true;
+    // The engine names no document on a request for about:blank, a blob:
+    // address or a mail address: the click counts for those unless a
+    // message carried it to another origin's document, which may be the
+    // one asking. A web address without a Referer counts only as the very
+    // link clicked.
+    return !asked->is_http() && !source.click->carried_elsewhere;
   }
   const std::optional<url::Url> address = url::parse(*source.referrer);
   if (!address) return false;
@@ -30,10 +42,7 @@ Requester requester_of(const RequestSource& source, const std::vector<url::Origi
   const std::optional<url::Url> address = url::parse(*source.referrer);
   if (!address) return Requester::unknown;
   if (address->scheme == configuration::local_scheme) return Requester::application;
-  const url::Origin origin = address->origin();
-  if (!origin.opaque &&
-      std::find(app_origins.begin(), app_origins.end(), origin) != app_origins.end())
-    return Requester::application;
+  if (is_app_origin(address->origin(), app_origins)) return Requester::application;
   return Requester::another_site;
 }
 

@@ -39,6 +39,9 @@ struct PageClick {
   std::string origin;
   // The address of the link it was on, or nothing.
   std::string link;
+  // A document of another origin got a message since: the engine carries
+  // the click into the script that handles it.
+  bool carried_elsewhere = false;
 };
 
 // What the engine and the program know of who asked.
@@ -58,8 +61,11 @@ struct RequestSource {
 };
 
 // The gesture counts as the person's only for the document they clicked in:
-// the Referer names its origin, or, the Referer withheld, the request is for
-// the very link they clicked. Otherwise the Referer tells who asked.
+// the Referer names its origin; or, without a Referer, the request is for the
+// very link they clicked, or for an address that is not a web address
+// (about:blank, blob:, mailto:, for which the engine names no document) while
+// the click was carried to no document of another origin. Otherwise the
+// Referer tells who asked.
 Requester requester_of(const RequestSource& source, const std::vector<url::Origin>& app_origins);
 
 // The person, or the application itself.

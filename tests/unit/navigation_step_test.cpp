@@ -80,11 +80,16 @@ TEST(DecideNavigationStep, OnlyThePersonOrTheApplicationSendsAnAddressElsewhere)
 
 TEST(RequesterOf, TrustsTheGestureOnlyInTheClickedDocumentAndElseTheReferer) {
   const std::vector<url::Origin> app_origins = {url::parse("https://app.example.com/")->origin()};
-  const PageClick in_app{.origin = "https://app.example.com", .link = ""};
+  const PageClick in_app{
+      .origin = "https://app.example.com", .link = "", .carried_elsewhere = false};
   const PageClick on_app_link{.origin = "https://app.example.com",
-                              .link = "https://other.example.net/out"};
-  const PageClick in_advert{.origin = "https://ads.example.net", .link = ""};
-  const PageClick in_sandboxed_nothing{.origin = "null", .link = ""};
+                              .link = "https://other.example.net/out",
+                              .carried_elsewhere = false};
+  const PageClick in_advert{
+      .origin = "https://ads.example.net", .link = "", .carried_elsewhere = false};
+  const PageClick in_sandboxed_nothing{.origin = "null", .link = "", .carried_elsewhere = false};
+  const PageClick carried{
+      .origin = "https://app.example.com", .link = "", .carried_elsewhere = true};
   struct Case {
     bool gesture;
     const PageClick* click;
@@ -112,6 +117,16 @@ TEST(RequesterOf, TrustsTheGestureOnlyInTheClickedDocumentAndElseTheReferer) {
       {true, &on_app_link, std::nullopt, out, person},
       {true, &on_app_link, std::nullopt, "https://other.example.net/out#top", unknown},
       {true, &on_app_link, "", "https://other.example.net/elsewhere", unknown},
+      // The engine names no document on these: the click counts, unless a
+      // message carried it into a document of another origin.
+      {true, &in_app, std::nullopt, "about:blank", person},
+      {true, &in_app, std::nullopt, "blob:https://app.example.com/0b0b", person},
+      {true, &in_app, std::nullopt, "mailto:a@example.com", person},
+      {true, &in_advert, std::nullopt, "about:blank", person},
+      {true, &carried, std::nullopt, "about:blank", unknown},
+      {true, &carried, std::nullopt, "mailto:a@example.com", unknown},
+      {true, &carried, "https://app.example.com/tasks/1", out, person},
+      {true, &in_app, std::nullopt, "https://app.example.com/tasks/1", unknown},
       // No gesture: the click counts for nothing.
       {false, &on_app_link, std::nullopt, out, unknown},
       {false, &in_advert, "https://ads.example.net/frame", out, another_site},
