@@ -81,6 +81,9 @@ namespace {
 // The program moves the page itself: its own navigation, whatever frames
 // the page it shows holds.
 void note_programs_navigation(WebWindowPrivate& self, std::string address) {
+  // A web view whose process ended may have forgotten its address: the page
+  // it showed is the one it loads again.
+  if (address.empty()) address = self.shown_page;
   self.asked_navigation = NavigationRequest{.address = std::move(address),
                                             .stage = NavigationStage::other_navigation,
                                             .user_gesture = false,
@@ -108,8 +111,9 @@ void WebWindow::reload() {
 }
 
 void WebWindow::restart_page() {
-  webkit_web_view_terminate_web_process(self_->web_view.get());
+  // The address first: the web view forgets it with its process.
   note_programs_navigation(*self_, uri());
+  webkit_web_view_terminate_web_process(self_->web_view.get());
   webkit_web_view_reload(self_->web_view.get());
 }
 
