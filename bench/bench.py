@@ -724,16 +724,17 @@ def finish(results: dict) -> None:
                     figure[ratio_field] = figure["median"] / base["median"]
 
 
-def smoke_problems(results: dict, contenders: list[Contender], pages: list[str], traced: bool) -> list[str]:
+def smoke_problems(results: dict, contenders: list[Contender], pages: list[str], traced: bool,
+                   runs_asked: int) -> list[str]:
     problems = []
     for page in pages:
         for contender in [contender for contender in contenders if runs_on(contender, page)]:
             name = entry_name(contender.name, page)
             entry = results["contenders"][name]
             if not entry["runs"]:
-                # None without a failure: none were asked for (--runs 0).
-                if entry["failures"]:
-                    problems.append(f"{name}: no complete run ({'; '.join(entry['failures'])})")
+                # None is right only when none were asked for (--runs 0).
+                if runs_asked > 0:
+                    problems.append(f"{name}: no complete run ({'; '.join(entry['failures']) or 'no failure told'})")
                 continue
             needed = ["first_request_ms", "load_ms", "first_screen_ms", "pss_mib", "processes", "idle_cpu_ms"]
             if page == "demo" and contender.bridge != "none":
@@ -929,7 +930,7 @@ def main(argv: list[str] | None = None) -> int:
         print(report.format_trace(results))
     print(f"\nResults: {output}")
 
-    problems = smoke_problems(results, contenders, pages, args.trace)
+    problems = smoke_problems(results, contenders, pages, args.trace, settings.runs)
     for problem in problems:
         log(f"problem: {problem}")
     if args.keep or failed or problems:

@@ -5,9 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/application.h"
 #include "host/application_private.h"
+#include "host/page_sandbox.h"
 
 namespace kestrow::host {
 
@@ -55,7 +58,14 @@ tl::expected<void, std::string> Application::restart() {
   }
   const std::string path = executable->string();
   char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
-  ::execv(path.c_str(), arguments);
+  // The new start finds the environment the program was given, and makes a
+  // private runtime folder of its own if it needs one.
+  const std::vector<std::string> environment = environment_for_restart();
+  std::vector<char*> variables;
+  for (const std::string& variable : environment)
+    variables.push_back(const_cast<char*>(variable.c_str()));
+  variables.push_back(nullptr);
+  ::execve(path.c_str(), arguments, variables.data());
   std::string failure = path + ": " + std::strerror(errno);
   if (connection && !call_bus_about_name(connection, "RequestName", self_->application_id, true))
     failure += " (and the program's name on the session bus went to another start)";

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <utility>
 
+#include "files/atomic_file.h"
 #include "files/file_descriptor.h"
 #include "host/application.h"
 #include "host/c_boundary.h"
@@ -104,6 +106,21 @@ bool started_by_gesture(PageDownloads& page, const std::string& address) {
   return false;
 }
 
+// The partial files the engine is writing, as the record in the data folder
+// names them. Kept by the closures of every download's signals.
+struct UnfinishedDownloads {
+  std::filesystem::path record_folder;
+  std::set<std::filesystem::path> partials;
+
+  void write() const {
+    auto written = replace_file(record_folder, unfinished_downloads_record_name,
+                                unfinished_downloads_record(partials));
+    if (!written)
+      std::fprintf(stderr, "kestrow: couldn't write the record of unfinished downloads: %s\n",
+                   written.error().c_str());
+  }
+};
+
 // One download, from the engine's question to its end. Owned by the closures
 // of the download's signals, so it lives as long as the download.
 struct DownloadInProgress {
@@ -148,7 +165,8 @@ std::filesystem::path fresh_partial_path(const std::filesystem::path& destinatio
 }
 
 void on_decide_destination(WebKitDownload* download, const char* suggested_name,
-                           DownloadInProgress& state, const DownloadHandlers& handlers) {
+                           DownloadInProgress& state, const DownloadHandlers& handlers,
+                           UnfinishedDownloads& unfinished) {
   const char* address = webkit_uri_request_get_uri(webkit_download_get_request(download));
   state.address = address ? address : "";
   std::optional<std::filesystem::path> destination =
@@ -159,6 +177,10 @@ void on_decide_destination(WebKitDownload* download, const char* suggested_name,
   }
   state.destination = *destination;
   state.partial = fresh_partial_path(*destination);
+  // Recorded before the engine writes a byte: a run killed from now on
+  // leaves the next one the name of a file that is the program's own.
+  unfinished.partials.insert(state.partial);
+  unfinished.write();
   // Setting the destination answers the engine at once, so the engine's
   // refusal to overwrite must be set first. It matters little for a fresh
   // partial name, but an engine that finds its destination taken fails the
@@ -167,11 +189,8 @@ void on_decide_destination(WebKitDownload* download, const char* suggested_name,
   webkit_download_set_destination(download, state.partial.c_str());
 }
 
-void on_finished(WebKitDownload* download, DownloadInProgress& state,
-                 const DownloadHandlers& handlers) {
-  // A download cancelled before it had a destination has nothing to put away.
-  if (state.destination.empty()) return;
-  std::filesystem::path destination = std::exchange(state.destination, {});
+void hand_over(WebKitDownload* download, DownloadInProgress& state,
+               const DownloadHandlers& handlers, const std::filesystem::path& destination) {
   if (state.failed || !holds_whole_response(download, state.partial)) {
     // Only the program's own partial file goes; nothing was ever written
     // under the final name.
@@ -181,6 +200,19 @@ void on_finished(WebKitDownload* download, DownloadInProgress& state,
     return;
   }
   handlers.finished(state.address, destination, state.partial);
+}
+
+void on_finished(WebKitDownload* download, DownloadInProgress& state,
+                 const DownloadHandlers& handlers, UnfinishedDownloads& unfinished) {
+  // A download cancelled before it had a destination has nothing to put away.
+  if (state.destination.empty()) return;
+  std::filesystem::path destination = std::exchange(state.destination, {});
+  hand_over(download, state, handlers, destination);
+  // A partial file that could not be put in place stays recorded, for the
+  // next start to remove.
+  if (entry_exists(state.partial)) return;
+  unfinished.partials.erase(state.partial);
+  unfinished.write();
 }
 
 // Whether the page that started `download` may: a download no web view
@@ -193,7 +225,8 @@ bool admit(WebKitDownload* download, const DownloadHandlers& handlers) {
   return handlers.admit(uri, started_by_gesture(page, uri), page.allowance);
 }
 
-void follow(WebKitDownload* download, const std::shared_ptr<const DownloadHandlers>& handlers) {
+void follow(WebKitDownload* download, const std::shared_ptr<const DownloadHandlers>& handlers,
+            const std::shared_ptr<UnfinishedDownloads>& unfinished) {
   if (!admit(download, *handlers)) {
     webkit_download_cancel(download);
     return;
@@ -207,8 +240,8 @@ void follow(WebKitDownload* download, const std::shared_ptr<const DownloadHandle
   };
   connect<gboolean(WebKitDownload*, gchar*)>(
       download, "decide-destination",
-      [state, handlers](WebKitDownload* asked, gchar* suggested_name) -> gboolean {
-        on_decide_destination(asked, suggested_name, *state, *handlers);
+      [state, handlers, unfinished](WebKitDownload* asked, gchar* suggested_name) -> gboolean {
+        on_decide_destination(asked, suggested_name, *state, *handlers, *unfinished);
         return TRUE;
       },
       cancel)
@@ -217,14 +250,17 @@ void follow(WebKitDownload* download, const std::shared_ptr<const DownloadHandle
     state->failed = true;
   }).detach();
   // The engine reports a failure first, then the end of every download.
-  connect<void(WebKitDownload*)>(download, "finished", [state, handlers](WebKitDownload* finished) {
-    on_finished(finished, *state, *handlers);
-  }).detach();
+  connect<void(WebKitDownload*)>(
+      download, "finished", [state, handlers, unfinished](WebKitDownload* finished) {
+        on_finished(finished, *state, *handlers, *unfinished);
+      })
+      .detach();
 }
 
 }  // namespace
 
-void handle_downloads(Application& app, DownloadHandlers handlers) {
+void handle_downloads(Application& app, DownloadHandlers handlers,
+                      const std::filesystem::path& data_directory) {
   // A hook sees every web view's decisions, the ones of web views made later
   // included, and sees them first. The web view's class is made here if no web view
   // was yet, so that its signal exists; it stays for the program's life.
@@ -232,10 +268,13 @@ void handle_downloads(Application& app, DownloadHandlers handlers) {
   g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
                              &on_policy_decision, nullptr, nullptr);
   auto shared = std::make_shared<const DownloadHandlers>(std::move(handlers));
+  auto unfinished = std::make_shared<UnfinishedDownloads>(
+      UnfinishedDownloads{.record_folder = data_directory, .partials = {}});
   app.keep(connect<void(WebKitWebContext*, WebKitDownload*)>(
-      app.web_context(), "download-started", [shared](WebKitWebContext*, WebKitDownload* download) {
+      app.web_context(), "download-started",
+      [shared, unfinished](WebKitWebContext*, WebKitDownload* download) {
         try {
-          follow(download, shared);
+          follow(download, shared, unfinished);
         } catch (...) {
           // Left to itself, the engine would save it under the server's name.
           webkit_download_cancel(download);
@@ -265,19 +304,20 @@ std::optional<std::filesystem::path> downloads_folder() {
   return folder;
 }
 
-void remove_unfinished_downloads() {
-  std::optional<std::filesystem::path> folder = downloads_folder_path();
-  if (!folder) return;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(*folder, error);
-  if (error) return;
-  for (const std::filesystem::directory_entry& entry : entries) {
-    // Only files: a folder or a link of that name is not the engine's work.
-    if (!is_partial_download_name(entry.path().filename().string()) ||
-        !entry.is_regular_file(error) || entry.is_symlink(error))
-      continue;
-    std::filesystem::remove(entry.path(), error);
+void remove_unfinished_downloads(const std::filesystem::path& data_directory) {
+  const std::filesystem::path record = data_directory / unfinished_downloads_record_name;
+  std::optional<std::string> recorded = read_whole_file(record);
+  if (!recorded) return;
+  for (const std::filesystem::path& partial : recorded_unfinished_downloads(*recorded)) {
+    for (const std::filesystem::path& file : {partial, engine_working_file(partial)}) {
+      // Only files: a folder or a link that took the name is not the
+      // engine's work.
+      struct stat status {};
+      if (::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(file.c_str());
+    }
   }
+  std::error_code ignored;
+  std::filesystem::remove(record, ignored);
 }
 
 bool entry_exists(const std::filesystem::path& path) {

@@ -41,8 +41,10 @@ struct DownloadHandlers {
 };
 
 // Every download of the application's web views goes through `handlers` from
-// now on. Called once, after the web context exists.
-void handle_downloads(Application& app, DownloadHandlers handlers);
+// now on, the partial files they write recorded in `data_directory`. Called
+// once, after the web context exists.
+void handle_downloads(Application& app, DownloadHandlers handlers,
+                      const std::filesystem::path& data_directory);
 
 // The user's Downloads folder: the desktop's download directory (user-dirs.dirs,
 // so a localised name counts), else "Downloads" in the home folder; created
@@ -50,10 +52,10 @@ void handle_downloads(Application& app, DownloadHandlers handlers);
 std::optional<std::filesystem::path> downloads_folder();
 
 // Removes what a run that ended mid-download (killed, crashed, the machine
-// switched off) left in the Downloads folder: the program's partial files and
-// the engine's working files beside them. Nothing else of the folder is
-// touched, and a folder that is not there is not made.
-void remove_unfinished_downloads();
+// switched off) left: the partial files the record in `data_directory`
+// names and the engine's working files beside them, then the record. A file
+// the program did not record is never touched, whatever its name.
+void remove_unfinished_downloads(const std::filesystem::path& data_directory);
 
 // Whether anything (a file, a folder, a link, ...) is at `path`; an entry that
 // cannot be examined counts as absent.

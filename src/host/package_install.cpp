@@ -79,19 +79,25 @@ tl::expected<void, std::string> check_own_folder(const std::filesystem::path& fo
 
 }  // namespace
 
-tl::expected<std::filesystem::path, UpdateError> replaceable_application_folder(
+tl::expected<CheckedFolder, UpdateError> replaceable_application_folder(
     const std::optional<std::filesystem::path>& executable) {
   const auto folder = executable ? application_folder_of(*executable) : std::nullopt;
   if (!folder)
     return tl::unexpected(location_error("the program does not run from a folder of its own (" +
                                          executable_in_folder() + " in it)"));
+  // Which folder is looked at first, so that the one checked is the one
+  // remembered.
+  struct stat status {};
+  if (::lstat(folder->c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return tl::unexpected(location_error(folder->string() + " is not a folder"));
   if (auto own = check_own_folder(*folder); !own)
     return tl::unexpected(location_error(folder->string() + " " + own.error()));
-  return *folder;
+  return CheckedFolder{.path = *folder, .device = status.st_dev, .inode = status.st_ino};
 }
 
-tl::expected<void, UpdateError> install_package(const std::filesystem::path& folder,
+tl::expected<void, UpdateError> install_package(const CheckedFolder& checked,
                                                 std::span<const std::byte> package) {
+  const std::filesystem::path& folder = checked.path;
   const std::filesystem::path parent = folder.parent_path();
   std::string pattern =
       (parent / (update_folder_prefix(folder.filename().string()) + "XXXXXX")).string();
@@ -118,6 +124,14 @@ tl::expected<void, UpdateError> install_package(const std::filesystem::path& fol
   if (auto flushed = flush_to_disk(staging.path()); !flushed)
     return tl::unexpected(flushed.error());
 
+  // The download took a while: whatever took the folder's name meanwhile (a
+  // folder moved there, a link) is not the program's to take away.
+  struct stat now {};
+  if (::lstat(folder.c_str(), &now) != 0 || !S_ISDIR(now.st_mode) ||
+      now.st_dev != checked.device || now.st_ino != checked.inode)
+    return tl::unexpected(other_error(folder.string() +
+                                      " is no longer the folder that was checked, so it is left "
+                                      "as it is"));
   // One step: the folder's name holds the old program or the new one, never
   // neither. File systems that cannot exchange names refuse (EINVAL).
   if (::renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) !=

@@ -6,6 +6,8 @@
 // old program or the new one, whole. What an interrupted update leaves
 // behind is removed at the next start.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -16,16 +18,26 @@
 
 namespace kestrow::host {
 
+// A folder checked to be the program's own, and which one it was: the same
+// path may name another folder by the time the update is in hand.
+struct CheckedFolder {
+  std::filesystem::path path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 // The folder an update would replace, from the executable resolved when the
 // program started: an error of class `location` when the program does not
 // run from an application folder of its own, one whose record names exactly
 // what it holds.
-tl::expected<std::filesystem::path, UpdateError> replaceable_application_folder(
+tl::expected<CheckedFolder, UpdateError> replaceable_application_folder(
     const std::optional<std::filesystem::path>& executable);
 
-// Replaces `folder` with the package's folder, which must carry its own
-// record. The package must have been verified: these are the bytes unpacked.
-tl::expected<void, UpdateError> install_package(const std::filesystem::path& folder,
+// Replaces the checked folder with the package's folder, which must carry
+// its own record; refused, with nothing taken away, when the path no longer
+// names the folder that was checked. The package must have been verified:
+// these are the bytes unpacked.
+tl::expected<void, UpdateError> install_package(const CheckedFolder& checked,
                                                 std::span<const std::byte> package);
 
 // Removes the folders an interrupted update left beside `folder`, when it

@@ -1,13 +1,18 @@
 #include "host/page_sandbox.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <system_error>
 
+#include "files/file_descriptor.h"
 #include "host/application.h"
 #include "host/environment.h"
 #include "host/gobject_ptr.h"
@@ -17,7 +22,25 @@ namespace kestrow::host {
 namespace {
 
 constexpr const char* runtime_variable = "XDG_RUNTIME_DIR";
+constexpr std::string_view private_folder_prefix = "kestrow-runtime-";
 constexpr const char* private_folder_template = "kestrow-runtime-XXXXXX";
+// The file in a private folder whose lock says a run holds the folder.
+constexpr const char* holder_lock_name = "held";
+// A folder with no lock yet may be a start that has only just made it.
+constexpr auto lockless_grace = std::chrono::minutes(1);
+
+// What the program's environment said before a private folder took its
+// place, and that folder; set once, before any thread but the main one runs.
+struct GivenRuntime {
+  std::optional<std::string> value;
+  std::filesystem::path private_folder;
+  // Open for the run, with its lock; closed by an exec.
+  int holder_lock = -1;
+};
+GivenRuntime& given_runtime() {
+  static GivenRuntime given;
+  return given;
+}
 
 bool usable_folder(const std::string& path) {
   struct stat status {};
@@ -48,6 +71,19 @@ tl::expected<PrivateRuntimeFolder, std::string> use_private_runtime_folder() {
     return tl::unexpected("couldn't make a private folder for the page sandbox in " +
                           std::string(g_get_tmp_dir()) + ": " +
                           std::system_category().message(errno));
+  GivenRuntime& given = given_runtime();
+  const std::filesystem::path lock = std::filesystem::path(folder.get()) / holder_lock_name;
+  given.holder_lock =
+      ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (given.holder_lock < 0 || ::flock(given.holder_lock, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder.get(), ignored);
+    return tl::unexpected("couldn't hold the page sandbox's private folder: " +
+                          std::system_category().message(error));
+  }
+  given.value = environment_value(runtime_variable);
+  given.private_folder = folder.get();
   g_setenv(runtime_variable, folder.get(), TRUE);
   // The engine asks GLib, which answers what it first found.
   if (std::string(g_get_user_runtime_dir()) != folder.get()) {
@@ -57,6 +93,53 @@ tl::expected<PrivateRuntimeFolder, std::string> use_private_runtime_folder() {
                     "could be set"));
   }
   return PrivateRuntimeFolder(folder.get());
+}
+
+void remove_abandoned_runtime_folders() {
+  const std::filesystem::path temporary = g_get_tmp_dir();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(private_folder_prefix) ||
+        name.size() != std::string_view(private_folder_template).size())
+      continue;
+    // Only a folder of this user's own, never through a link.
+    struct stat status {};
+    if (::lstat(entry.path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::getuid())
+      continue;
+    const std::filesystem::path lock = entry.path() / holder_lock_name;
+    FileDescriptor holder(::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (holder.get() < 0) {
+      const auto made = std::chrono::system_clock::from_time_t(status.st_mtime);
+      if (std::chrono::system_clock::now() - made < lockless_grace) continue;
+    } else if (::flock(holder.get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;  // a run holds it
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+void give_the_given_runtime_folder(GAppLaunchContext* context) {
+  const GivenRuntime& given = given_runtime();
+  if (given.private_folder.empty()) return;
+  if (given.value)
+    g_app_launch_context_setenv(context, runtime_variable, given.value->c_str());
+  else
+    g_app_launch_context_unsetenv(context, runtime_variable);
+}
+
+std::vector<std::string> environment_for_restart() {
+  const GivenRuntime& given = given_runtime();
+  const std::string key = std::string(runtime_variable) + "=";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (given.private_folder.empty() || !std::string_view(*entry).starts_with(key))
+      environment.emplace_back(*entry);
+  }
+  if (!given.private_folder.empty() && given.value) environment.push_back(key + *given.value);
+  return environment;
 }
 
 // The engine refuses (fatally) once a page process runs, so this must come

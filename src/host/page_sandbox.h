@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gio/gio.h>
+
 #include <filesystem>
 #include <string>
 #include <tl/expected.hpp>
 #include <utility>
+#include <vector>
 
 #include "web/page_sandbox_rule.h"
 
@@ -32,11 +35,26 @@ class PrivateRuntimeFolder {
 
 // Makes a folder only the user can enter (mode 0700, in the temporary files'
 // folder) and makes it the runtime folder of this process and of the
-// processes it starts, the engine's among them, so that the sandbox's sockets
-// live there. Must come before anything reads the runtime folder (GLib keeps
-// its first answer), that is before GTK starts. An error when the folder
-// cannot be made or the runtime folder was read already.
+// engine's processes, so that the sandbox's sockets live there; the
+// program's own children get the environment it was given (see below). Must
+// come before anything reads the runtime folder (GLib keeps its first
+// answer), that is before GTK starts. An error when the folder cannot be made
+// or the runtime folder was read already.
 tl::expected<PrivateRuntimeFolder, std::string> use_private_runtime_folder();
+
+// Removes the private runtime folders of earlier runs that no process holds
+// any more (a run that crashed or was killed leaves its folder behind). A
+// run holds its own, with a lock, from its start to its end.
+void remove_abandoned_runtime_folders();
+
+// For a program of the desktop's the program starts (the browser, the mail
+// client): the runtime folder as the program's environment named it.
+void give_the_given_runtime_folder(GAppLaunchContext* context);
+
+// The environment for the program started again in its own place: this
+// process's, with the runtime folder as it was given. (The exec skips every
+// destructor, and closes the lock, so the next start removes the folder.)
+std::vector<std::string> environment_for_restart();
 
 // Puts every page process the application starts from now on into the
 // engine's sandbox. Called once by setup, before the first window.

@@ -1,12 +1,14 @@
 // What every page of the program shares: the web context with its web data,
-// caches and cookies, the bridge's page script in every frame, the
-// program's own schemes, and the settings each web view starts with.
+// caches and cookies, the bridge's page script and the click reports in every
+// frame, the program's own schemes, and the settings each web view starts
+// with.
 
 #include <string>
 
 #include "host/application_private.h"
 #include "host/c_boundary.h"
 #include "host/local_scheme.h"
+#include "host/page_clicks.h"
 #include "host/spell_checking.h"
 #include "web/bridge_script.h"
 
@@ -45,6 +47,7 @@ GObjectPtr<WebKitUserContentManager> bridge_content_manager() {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager.get(), user_script);
   webkit_user_script_unref(user_script);
+  watch_page_clicks(manager.get());
   return manager;
 }
 

@@ -32,7 +32,10 @@ bool page_load_failed(WebWindowPrivate& self, const char* uri, const GError* err
     self.handlers.navigation(NavigationRequest{.address = uri ? uri : "",
                                                .stage = NavigationStage::main_frame_failure,
                                                .user_gesture = false,
-                                               .referrer = std::nullopt});
+                                               .referrer = std::nullopt,
+                                               .click = std::nullopt,
+                                               .program_asked = false,
+                                               .shown_page = {}});
   return true;
 }
 
@@ -73,6 +76,8 @@ void page_load_changed(WebWindowPrivate& self, WebKitLoadEvent event) {
   // Committed is the start of a page load as the program means it: the
   // server has answered. The old page's listeners go with it.
   if (event == WEBKIT_LOAD_COMMITTED) {
+    const gchar* uri = webkit_web_view_get_uri(self.web_view.get());
+    self.shown_page = uri ? uri : "";
     self.listeners.clear();
     if (self.handlers.page_load) self.handlers.page_load(self.window, LoadPhase::started);
   }
@@ -97,7 +102,27 @@ void page_responsiveness_changed(WebWindowPrivate& self) {
     self.handlers.responsiveness_changed(self.window, self.window.is_responsive());
 }
 
+namespace {
+
+// The program moves the page itself: its own navigation, whatever frames
+// the page it shows holds.
+void note_programs_navigation(WebWindowPrivate& self, std::string address) {
+  // A web view whose process ended may have forgotten its address: the page
+  // it showed is the one it loads again.
+  if (address.empty()) address = self.shown_page;
+  self.asked_navigation = NavigationRequest{.address = std::move(address),
+                                            .stage = NavigationStage::other_navigation,
+                                            .user_gesture = false,
+                                            .referrer = std::nullopt,
+                                            .click = std::nullopt,
+                                            .program_asked = true,
+                                            .shown_page = {}};
+}
+
+}  // namespace
+
 void WebWindow::load_uri(const std::string& uri) {
+  note_programs_navigation(*self_, uri);
   webkit_web_view_load_uri(self_->web_view.get(), uri.c_str());
 }
 
@@ -113,10 +138,13 @@ unsigned WebWindow::response_status() const {
 }
 
 void WebWindow::reload() {
+  note_programs_navigation(*self_, uri());
   webkit_web_view_reload(self_->web_view.get());
 }
 
 void WebWindow::restart_page() {
+  // The address first: the web view forgets it with its process.
+  note_programs_navigation(*self_, uri());
   webkit_web_view_terminate_web_process(self_->web_view.get());
   webkit_web_view_reload(self_->web_view.get());
 }

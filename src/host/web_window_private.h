@@ -19,6 +19,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,13 @@ struct WebWindowPrivate {
   // What the signals have told so far.
   // The GdkWindowState flags of the last window-state-event.
   unsigned window_state_flags = 0;
-  // The address of the last navigation the person started here: the engine
-  // says whose action a navigation is when it asks about it, not when the
-  // main frame's page answers.
-  std::string persons_navigation{};
+  // The navigation the person (a click or key press of theirs) or the
+  // program last started here, as it was asked about, until it is decided:
+  // the engine says whose action a navigation is when it asks about it, not
+  // when the main frame's page answers. Followed through its redirects.
+  std::optional<NavigationRequest> asked_navigation{};
+  // The address of the page the window shows: the last one committed.
+  std::string shown_page{};
 
   // Owned, and last so that they are disconnected first: no signal reaches
   // parts already released.

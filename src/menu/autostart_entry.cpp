@@ -47,18 +47,12 @@ LoginItemState login_item_state(const std::optional<std::string>& entry) {
   return seen_main_group && has_exec && !switched_off ? LoginItemState::on : LoginItemState::off;
 }
 
-std::string exec_argument(std::string_view argument) {
-  // First the quoting of an Exec argument, then the escapes of any string
-  // value of a desktop entry, which the desktop undoes first.
-  std::string quoted = "\"";
-  for (char c : argument) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
+namespace {
+
+// The escapes of any string value of a desktop entry.
+std::string string_value(std::string_view text) {
   std::string value;
-  for (char c : quoted) {
+  for (char c : text) {
     switch (c) {
       case '\\':
         value += "\\\\";
@@ -79,6 +73,21 @@ std::string exec_argument(std::string_view argument) {
   return value;
 }
 
+}  // namespace
+
+std::string exec_argument(std::string_view argument) {
+  // First the quoting of an Exec argument, then the escapes of any string
+  // value, which the desktop undoes first.
+  std::string quoted = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  return string_value(quoted);
+}
+
 std::string autostart_entry(std::string_view executable) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
@@ -87,6 +96,10 @@ std::string autostart_entry(std::string_view executable) {
          "\n"
          "Exec=" +
          exec_argument(executable) +
+         "\n"
+         // An entry left behind by a program that is gone starts nothing.
+         "TryExec=" +
+         string_value(executable) +
          "\n"
          "Icon=" +
          std::string(configuration::application_id) +

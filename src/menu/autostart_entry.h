@@ -24,8 +24,9 @@ enum class LoginItemState {
 // nothing at login.
 LoginItemState login_item_state(const std::optional<std::string>& entry);
 
-// The entry that starts `executable` at login; the path is quoted as the
-// desktop entry format requires, so any path works.
+// The entry that starts `executable` at login, and nothing once that file is
+// gone (its TryExec names it); the path is quoted as the desktop entry
+// format requires, so any path works.
 std::string autostart_entry(std::string_view executable);
 
 // The quoted form of one argument of an Exec line.

@@ -76,9 +76,9 @@ bool admit(const std::string& address, bool user_gesture, DownloadAllowance& pag
 }  // namespace
 
 void install_download_handler(Desktop& desktop) {
-  // Nothing is downloading yet: what a partial file is there is a killed
+  // Nothing is downloading yet: a partial file the record names is a killed
   // run's, and would never be finished.
-  host::remove_unfinished_downloads();
+  host::remove_unfinished_downloads(desktop.data_directory);
   host::handle_downloads(
       *desktop.app,
       {
@@ -92,7 +92,8 @@ void install_download_handler(Desktop& desktop) {
                          const std::optional<std::filesystem::path>& written) {
                 download_finished(desktop, address, destination, written);
               },
-      });
+      },
+      desktop.data_directory);
 }
 
 }  // namespace kestrow

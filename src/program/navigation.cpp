@@ -10,7 +10,7 @@ namespace kestrow {
 
 bool navigation_allowed(Desktop& desktop, const NavigationRequest& request) {
   const std::vector<url::Origin> app_origins = shell(desktop).app_origins.snapshot();
-  const Requester requester = requester_of(request.user_gesture, request.referrer, app_origins);
+  const Requester requester = requester_of(request, app_origins);
   NavigationDecision decision =
       decide_navigation_step(request.address, app_origins, request.stage, requester);
   switch (decision.action) {

@@ -21,8 +21,7 @@ host::WebWindow* new_window_decision(Desktop& desktop, host::WebWindow& opener,
   if (!parsed) return nullptr;
 
   Shell& state = shell(desktop);
-  const Requester requester =
-      requester_of(request.user_gesture, request.referrer, state.app_origins.snapshot());
+  const Requester requester = requester_of(request, state.app_origins.snapshot());
   const NewWindowDecision decision = decide_new_window(*parsed, state.server_url, requester);
   switch (decision.action) {
     case NewWindowAction::nothing:

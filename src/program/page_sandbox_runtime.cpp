@@ -5,6 +5,7 @@
 namespace kestrow {
 
 tl::expected<std::optional<host::PrivateRuntimeFolder>, std::string> page_sandbox_runtime_folder() {
+  host::remove_abandoned_runtime_folders();
   if (!needs_private_runtime_folder(host::page_sandbox_facts()))
     return std::optional<host::PrivateRuntimeFolder>();
   auto folder = host::use_private_runtime_folder();

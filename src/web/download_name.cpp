@@ -127,4 +127,32 @@ bool is_partial_download_name(std::string_view name) {
          std::all_of(tag.begin(), tag.end(), is_tag_digit);
 }
 
+std::string unfinished_downloads_record(const std::set<std::filesystem::path>& partials) {
+  std::string record;
+  for (const std::filesystem::path& partial : partials) {
+    record += partial.native();
+    record += '\0';
+  }
+  return record;
+}
+
+std::vector<std::filesystem::path> recorded_unfinished_downloads(std::string_view record) {
+  std::vector<std::filesystem::path> partials;
+  while (!record.empty()) {
+    const std::size_t end = record.find('\0');
+    // A record cut short ends in a path it never finished writing.
+    if (end == std::string_view::npos) break;
+    const std::filesystem::path partial(record.substr(0, end));
+    record.remove_prefix(end + 1);
+    const std::string name = partial.filename().native();
+    if (partial.is_absolute() && is_partial_download_name(name) && !name.ends_with(engine_suffix))
+      partials.push_back(partial);
+  }
+  return partials;
+}
+
+std::filesystem::path engine_working_file(const std::filesystem::path& partial) {
+  return std::filesystem::path(partial.native() + std::string(engine_suffix));
+}
+
 }  // namespace kestrow

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrow {
 
@@ -48,5 +50,22 @@ std::string partial_download_name(std::string_view name, std::string_view tag);
 // with ".wkdownload" added): what a run that was killed mid-download leaves
 // in the Downloads folder.
 bool is_partial_download_name(std::string_view name);
+
+// The name of the program's record, in its data folder, of the partial files
+// it is writing: written before each download starts writing, so a run that
+// is killed mid-download leaves the next one a list of what is its own.
+inline constexpr std::string_view unfinished_downloads_record_name = "unfinished-downloads";
+
+// The record's content: the partial files' paths, each ended by a NUL byte
+// (a file name may hold a line feed).
+std::string unfinished_downloads_record(const std::set<std::filesystem::path>& partials);
+
+// The paths a record names that may be removed as unfinished downloads: the
+// absolute ones whose name is a partial file's (never the engine's working
+// name, which goes with its partial file).
+std::vector<std::filesystem::path> recorded_unfinished_downloads(std::string_view record);
+
+// The engine's working file beside the partial file `partial`.
+std::filesystem::path engine_working_file(const std::filesystem::path& partial);
 
 }  // namespace kestrow

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "config/configuration.h"
+#include "url/ascii.h"
+#include "url/percent_encoding.h"
 
 namespace kestrow {
 namespace {
@@ -15,6 +17,34 @@ bool is_app_origin(const url::Origin& origin, const std::vector<url::Origin>& ap
 
 NavigationDecision load() {
   return {.action = NavigationAction::load, .address_to_open = {}, .diagnostic = {}};
+}
+
+// A mailto: field that some mail clients read as a local file to attach,
+// named in any case and with any of its letters percent-encoded.
+bool names_an_attachment(std::string_view field) {
+  std::string name = url::percent_decode(field.substr(0, field.find('=')));
+  for (char& character : name) character = static_cast<char>(url::ascii_lowercase(static_cast<unsigned char>(character)));
+  return name == "attach" || name == "attachment";
+}
+
+// The address without its attachment fields; every other field stays as it
+// was written, in its order.
+url::Url without_attachments(url::Url address) {
+  if (!address.query) return address;
+  std::string kept;
+  std::string_view rest = *address.query;
+  while (true) {
+    const std::size_t end = rest.find('&');
+    const std::string_view field = rest.substr(0, end);
+    if (!names_an_attachment(field)) {
+      if (!kept.empty()) kept += '&';
+      kept += field;
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  address.query = kept.empty() ? std::nullopt : std::optional<std::string>(std::move(kept));
+  return address;
 }
 
 NavigationDecision open_externally(const url::Url& address) {
@@ -63,7 +93,7 @@ NavigationDecision decide_navigation(std::string_view address,
     if (is_app_origin(parsed->origin(), app_origins)) return load();
     return refuse(scheme);
   }
-  if (scheme == "mailto") return open_externally(*parsed);
+  if (scheme == "mailto") return open_externally(without_attachments(*parsed));
   return refuse(scheme);
 }
 
@@ -94,6 +124,24 @@ NavigationDecision decide_navigation_step(std::string_view address,
       return decision;
   }
   return decision;
+}
+
+Requester requester_of(const NavigationRequest& request,
+                       const std::vector<url::Origin>& app_origins) {
+  const Requester requester = requester_of(
+      RequestSource{.address = request.address,
+                    .user_gesture = request.user_gesture,
+                    .referrer = request.referrer ? std::optional<std::string_view>(*request.referrer)
+                                                 : std::nullopt,
+                    .click = request.click ? &*request.click : nullptr},
+      app_origins);
+  if (requester != Requester::unknown || request.program_asked ||
+      request.stage != NavigationStage::main_frame_response)
+    return requester;
+  const std::optional<url::Url> shown = url::parse(request.shown_page);
+  if (shown && shown->is_http() && is_app_origin(shown->origin(), app_origins))
+    return Requester::another_site;
+  return requester;
 }
 
 }  // namespace kestrow

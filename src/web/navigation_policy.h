@@ -49,7 +49,23 @@ struct NavigationRequest {
   bool user_gesture = false;
   // The Referer header the engine put on the request; nothing without one.
   std::optional<std::string> referrer;
+  // The person's latest click in a page, when a page reported one.
+  std::optional<PageClick> click;
+  // The program loaded the address itself, or the person stepped through the
+  // window's history or reloaded it.
+  bool program_asked = false;
+  // At main_frame_response: the address of the page the window shows, whose
+  // frames may be the ones asking.
+  std::string shown_page;
 };
+
+// Who asked for `request`. At a main frame's response, a document that
+// withheld its address counts as another site's while a page of the
+// application is shown, unless the program itself asked: the engine lets
+// frames of other sites move the page to the page's own site, and only a
+// Referer names them.
+Requester requester_of(const NavigationRequest& request,
+                       const std::vector<url::Origin>& app_origins);
 
 // What a content window does at `stage` of a navigation to `address` that
 // `requester` asked for. Only the person or the application may send an

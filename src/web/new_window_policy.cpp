@@ -3,6 +3,7 @@
 #include <array>
 
 #include "config/configuration.h"
+#include "url/percent_encoding.h"
 
 namespace kestrow {
 
@@ -36,6 +37,19 @@ NewWindowDecision nothing(std::string diagnostic) {
   return {.action = NewWindowAction::nothing, .open_path = {}, .diagnostic = std::move(diagnostic)};
 }
 
+// Whether the main page, resolving `open` against its own address, stays on
+// `server_url`'s origin. A path that begins with "//" or "/\\" names a host of
+// its own there, and one that does so once its percent-encoding is undone
+// would to a page that decodes it first.
+bool stays_on_the_server(const std::string& open, const std::string& path,
+                         const url::Url& server_url) {
+  const std::string decoded = url::percent_decode(path);
+  for (std::string_view start : {std::string_view(path), std::string_view(decoded)})
+    if (start.starts_with("//") || start.starts_with("/\\")) return false;
+  const std::optional<url::Url> resolved = url::parse(open, &server_url);
+  return resolved && resolved->origin() == server_url.origin();
+}
+
 NewWindowDecision route_or_viewer(const url::Url& address, const url::Url& server_url) {
   if (address.scheme == "blob") return viewer();
   if (!(address.origin() == server_url.origin())) return viewer();
@@ -45,6 +59,8 @@ NewWindowDecision route_or_viewer(const url::Url& address, const url::Url& serve
   std::string open = path;
   if (address.query) open += "?" + *address.query;
   if (address.fragment) open += "#" + *address.fragment;
+  if (!stays_on_the_server(open, path, server_url))
+    return nothing("kestrow: not showing a page whose path names another host\n");
   return {.action = NewWindowAction::route_in_app, .open_path = std::move(open), .diagnostic = {}};
 }
 

@@ -96,7 +96,7 @@ def installed():
 
 
 def test_the_package_installs_runs_on_the_stand_in_and_leaves_nothing_behind(installed, launch, demo, display,
-                                                                              home):
+                                                                              home, update_server, packages):
     listed, absent_before = installed
     assert package_status() == "installed"
 
@@ -121,13 +121,15 @@ def test_the_package_installs_runs_on_the_stand_in_and_leaves_nothing_behind(ins
     launch.executable = COMMAND
     program = launch(**ACCESSIBLE_ENV)
     window = program.wait_for_window()
-    demo.wait_for_report("attach")
+    # It tells the web application that it installs no updates itself.
+    assert demo.wait_for_report("attach")["reply"]["updates"] is False
     assert Path(f"/proc/{program.pid}/exe").resolve() == PROGRAM_FOLDER / "bin" / "kestrow-desktop"
     ARTEFACTS.mkdir(parents=True, exist_ok=True)
     display.run("import", "-window", str(window), f"png:{ARTEFACTS / 'installed-main-window.png'}")
 
     # Its updates come from the package manager: a check the user asks for
-    # says so, and nothing asked the update server.
+    # says so, and nothing asked the update server, which offers one.
+    update_server.offer(packages.next)
     activate_action("check-updates")
     dialog = wait_for_dialog(program)
     assert (dialog.title, dialog.message, dialog.buttons) == (
@@ -138,10 +140,10 @@ def test_the_package_installs_runs_on_the_stand_in_and_leaves_nothing_behind(ins
     assert dialog.transient_for == window
     dialog.press("OK")
     wait_for_no_dialog(program)
-    assert "kestrow: update check" not in program.stderr_text()
     assert program_stderr(program) == ""
     run_tool(["gapplication", "action", "com.kestrow.desktop", "quit"], dict(os.environ))
     wait_until(lambda: not program.running(), 15, "the program to quit")
+    assert update_server.manifest_requests() == []
 
     apt_get("remove", PACKAGE)
 

@@ -414,23 +414,74 @@ def test_a_page_gets_one_download_without_a_click_per_load_and_a_frame_of_anothe
     assert pages.value("/", "return location.pathname;") == "/"
 
 
-def test_what_a_killed_run_left_unfinished_is_removed_at_start_and_nothing_else(launch, demo, home):
+def test_a_frame_that_withholds_its_address_cannot_reload_the_page_for_more_downloads(
+        launch, demo, demo_servers, home):
+    folder = home.root / "Downloads"
+    other = demo_servers()
+    for name in ("first", "second"):
+        other.route(f"/export/{name}.txt", **attachment(f'filename="{name}.txt"', name.encode()))
+    frames = ScriptedPages(other)
+    other.route("/frame", body=frames.document("/frame").replace(
+        "<head>", "<head><meta name='referrer' content='no-referrer'>", 1))
+    pages, program, _ = start_on_a_page(launch, demo, body=f'<iframe src="{other.url}/frame"></iframe>')
+    frames.wait_ready("/frame")
+
+    frames.value("/frame", move_to(other.url_for("/export/first.txt")))
+    wait_for_file(folder / "first.txt")
+    # The frame, whose referrer policy withholds its address, moves the page
+    # to the page's own address: were the page reloaded, its next load would
+    # bring another download. (This engine still names the frame's origin
+    # on that move; without it, the program counts the frame as another
+    # site's all the same while a page of the application is shown.)
+    frames.value("/frame", f"return () => {{ top.location = {json.dumps(demo.url + '/')}; }};")
+    wait_until(lambda: "kestrow: not letting another site's frame move the page\n" in program.stderr_text(), 30,
+               "the frame's move to be refused", observe=lambda: program.stderr_text())
+    frames.value("/frame", move_to(other.url_for("/export/second.txt")))
+    wait_until(lambda: len(refusals(program)) == 1, 30, "the second download to be refused",
+               observe=lambda: program.stderr_text())
+
+    assert len(pages.loads("/")) == 1
+    assert len(frames.loads("/frame")) == 1
+    wait_until(lambda: not hidden_entries(folder), 10, "nothing unfinished to be left")
+    assert entries(folder) == {"first.txt"}
+
+
+def test_what_a_killed_run_left_unfinished_is_removed_at_start_and_nothing_else(launch, display, demo, home):
     folder = home.root / "Downloads"
     folder.mkdir()
-    left = [".report.pdf.0a1b2c3d.part", ".report.pdf.0a1b2c3d.part.wkdownload", ".x.ffffffff.part.wkdownload"]
-    theirs = ["report.pdf", ".hidden.part", "notes.0a1b2c3d.part", ".notes.0A1B2C3D.part", ".notes.txt"]
-    for name in left + theirs:
+    # Files named as the program names its partial files, which it never made.
+    lookalikes = [".report.pdf.0a1b2c3d.part", ".report.pdf.0a1b2c3d.part.wkdownload", ".x.ffffffff.part.wkdownload",
+                  ".notes.20240101.part", "report.pdf", ".hidden.part", "notes.0a1b2c3d.part", ".notes.txt"]
+    for name in lookalikes:
         (folder / name).write_bytes(b"bytes")
-    # A folder of that name is no download of the program's.
     (folder / ".photos.12345678.part").mkdir()
     (folder / ".photos.12345678.part" / "one.jpg").write_bytes(b"jpeg")
+    theirs = entries(folder)
+    never = threading.Event()
 
-    pages = ScriptedPages(demo)
-    pages.add("/")
-    program = launch()
+    def endless_report(_request):
+        def body():
+            yield b"%PDF-1.4\n" + b"0" * 61440
+            never.wait(60)
+
+        return Response(200, {"Content-Type": "application/pdf",
+                              "Content-Disposition": 'attachment; filename="big.pdf"',
+                              "Content-Length": str(400 * 1024)}, body())
+
+    demo.route("/export/big.pdf", endless_report)
+    pages, program, window = start_on_a_page(launch, demo)
+    download_by_click(pages, display, window, demo.url_for("/export/big.pdf"))
+    wait_until(lambda: entries(folder) - theirs, 30, "the engine to start writing the download",
+               observe=lambda: entries(folder))
+    program.kill()
+    never.set()
+    left = entries(folder) - theirs
+    assert left and all(name.startswith(".big.pdf.") for name in left), left
+
+    launch()
     # The page shows once start-up is over.
-    pages.wait_ready("/")
+    pages.wait_ready("/", count=2)
 
-    assert entries(folder) == set(theirs) | {".photos.12345678.part"}
+    assert entries(folder) == theirs
+    assert all((folder / name).read_bytes() == b"bytes" for name in lookalikes)
     assert (folder / ".photos.12345678.part" / "one.jpg").read_bytes() == b"jpeg"
-    assert program_stderr(program) == ""

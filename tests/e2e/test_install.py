@@ -15,9 +15,10 @@ from pathlib import Path
 import pytest
 
 from desktop_services import DefaultHandlers
-from harness import (APP_ID, FIXED_PORTS, RELEASE_DIST, UserHome, bus_name_owner, bus_name_pid, run_tool,
-                     wait_until)
+from harness import (APP_ID, BUILD_DIR, FIXED_PORTS, RELEASE_DIST, UserHome, bus_name_owner, bus_name_pid,
+                     run_tool, wait_until)
 from installs import Install
+from menus import activate_action
 from update_server import KEYS as KEYS_DIR, PLATFORM
 
 # The installed releases ask the update server's fixed port as they start.
@@ -101,6 +102,66 @@ def test_install_lays_out_the_program_and_uninstall_removes_exactly_that(home, p
     install.uninstall()
 
     assert home_tree(home.root) == before
+
+
+@pytest.fixture(scope="session")
+def build_package(tmp_path_factory) -> Path:
+    """This build packed as a release package is, without an update key."""
+    root = tmp_path_factory.mktemp("package")
+    subprocess.run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(root / "kestrow-desktop")],
+                   check=True, capture_output=True)
+    package = root / "kestrow-desktop.tar.gz"
+    subprocess.run(["tar", "-C", str(root), "-czf", str(package), "kestrow-desktop"], check=True)
+    return package
+
+
+@pytest.mark.parametrize("kept_as", ["a link into a dotfiles folder", "a file only its owner reads"])
+def test_install_and_uninstall_edit_mimeapps_list_where_it_is_and_keep_its_mode(home, build_package, kept_as):
+    mimeapps = home.config_home / "mimeapps.list"
+    original = "[Default Applications]\ntext/html=firefox.desktop\n"
+    if kept_as == "a link into a dotfiles folder":
+        real = home.root / "dotfiles" / "mimeapps.list"
+        real.parent.mkdir()
+        real.write_text(original)
+        real.chmod(0o640)
+        mimeapps.symlink_to(real)
+    else:
+        real = mimeapps
+        real.write_text(original)
+        real.chmod(0o600)
+    mode = real.stat().st_mode
+    install = Install(home)
+
+    def assert_kept(content: str) -> None:
+        assert mimeapps.is_symlink() == (real != mimeapps)
+        if real != mimeapps:
+            assert os.readlink(mimeapps) == str(real)
+        assert oct(real.stat().st_mode) == oct(mode)
+        assert real.read_text() == content
+
+    install.install(build_package)
+    assert_kept(original + f"x-scheme-handler/kestrow={ENTRY}\n")
+    install.uninstall()
+    assert_kept(original)
+
+
+def test_uninstall_takes_open_at_login_away_with_the_program(launch, home, build_package):
+    install = Install(home)
+    install.install(build_package)
+    launch.executable = install.executable
+    program = launch()
+    program.wait_for_window()
+    activate_action("open-at-login")
+    entry = home.config_home / "autostart" / ENTRY
+    wait_until(entry.exists, 15, "the Open at Login entry")
+    assert f"TryExec={install.executable}\n" in entry.read_text()
+    program.quit()
+
+    install.uninstall()
+
+    assert not install.folder.exists()
+    assert not entry.exists()
+    assert (home.config_home / "autostart").is_dir()
 
 
 @pytest.mark.parametrize("home_name", [

@@ -133,6 +133,8 @@ def test_the_menu_bar_is_the_desktops_to_read_and_shows_in_the_main_window(launc
 def test_keys_of_the_menu_reach_the_page_zoom_the_main_window_and_edit_fields(launch, display, demo, home):
     app = App(launch, display, demo)
     app.pages.value("/", f"document.body.insertAdjacentHTML('beforeend', {FIELDS!r}); return 1;")
+    app.pages.value("/", "window.seenKeys = []; addEventListener('keydown', (event) =>"
+                         " seenKeys.push((event.ctrlKey ? 'ctrl+' : '') + event.key.toLowerCase()), true); return 1;")
     width_at_1 = app.pages.value("/", "return innerWidth;")
     display.activate(app.main)
 
@@ -164,7 +166,48 @@ def test_keys_of_the_menu_reach_the_page_zoom_the_main_window_and_edit_fields(la
     # Typing keeps working with the accelerators installed.
     display.type("!")
     assert app.pages.value("/", "return document.getElementById('two').value;") == "copied text!"
+    # The page saw the typing, and none of the menu's own keys.
+    seen = app.pages.value("/", "return seenKeys;")
+    assert "!" in seen
+    assert set(seen) & {"ctrl+n", "ctrl+,", "ctrl+f", "ctrl+=", "ctrl+-", "ctrl+0"} == set(), seen
     assert program_stderr(app.program) == ""
+
+
+def test_the_window_items_and_full_screen_act_on_the_main_window(launch, demo, display):
+    pages = ScriptedPages(demo)
+    pages.add("/")
+    program = launch()
+    main = program.wait_for_window()
+    pages.wait_ready("/")
+    maximised = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+
+    def wait_for_state(what: str, holds) -> None:
+        wait_until(lambda: holds(display.net_wm_state(main)), 10, what, observe=lambda: display.net_wm_state(main))
+
+    # Window → Zoom maximises, and again restores.
+    activate_action("maximize")
+    wait_for_state("the main window maximised", lambda state: maximised <= state)
+    activate_action("maximize")
+    wait_for_state("the main window restored", lambda state: not maximised & state)
+    # F11, then View → Toggle Full Screen.
+    display.activate(main)
+    display.key("F11")
+    wait_for_state("the main window in full screen", lambda state: "_NET_WM_STATE_FULLSCREEN" in state)
+    activate_action("toggle-fullscreen")
+    wait_for_state("the main window out of full screen", lambda state: "_NET_WM_STATE_FULLSCREEN" not in state)
+    # Window → Minimize.
+    activate_action("minimize")
+    wait_until(lambda: display.is_minimized(main), 10, "the main window minimised")
+    display.activate(main)
+    # kestrow → Hide: the window goes, the program runs on, and a launch
+    # brings the window back.
+    activate_action("hide")
+    wait_until(lambda: not display.is_viewable(main), 10, "the main window hidden")
+    assert program.running()
+    launch()
+    wait_until(lambda: display.is_viewable(main), 15, "the main window back")
+    assert program.windows() == [main]
+    assert program_stderr(program) == ""
 
 
 def test_after_a_reset_the_next_start_opens_at_actual_size(launch, demo, home):
@@ -264,6 +307,11 @@ def test_open_at_login_writes_and_removes_the_autostart_entry(launch, demo, home
     assert checked.returncode == 0, checked.stdout + checked.stderr
     exec_line = Gio.DesktopAppInfo.new_from_filename(str(entry)).get_commandline()
     assert GLib.shell_parse_argv(exec_line) == (True, [str(executable)])
+    # Once the program is gone, the entry starts nothing: it names the file
+    # the desktop must find first.
+    keys = GLib.KeyFile()
+    keys.load_from_file(str(entry), GLib.KeyFileFlags.NONE)
+    assert keys.get_string("Desktop Entry", "TryExec") == str(executable)
 
     activate_action("open-at-login")
     program.sync()
@@ -322,7 +370,7 @@ def test_quit_ends_the_program_with_its_main_window_hidden(launch, demo, display
     assert "main" in home.read_window_state()
 
 
-def test_alert_confirm_prompt_and_notifications_of_the_page_show_nothing(launch, demo, notification_daemon):
+def test_alert_confirm_prompt_and_notifications_of_the_page_show_nothing(launch, demo, display, notification_daemon):
     pages = ScriptedPages(demo)
     pages.add("/")
     program = launch()
@@ -338,6 +386,16 @@ def test_alert_confirm_prompt_and_notifications_of_the_page_show_nothing(launch,
     assert answers == [None, False, None]
     assert permission == "denied"
     assert [n.summary for n in notification_daemon.wait_for_notifications(1)] == ["From notify"]
+    assert program.windows() == [main]
+
+    # A page that asks before it is left is left. The engine asks only once
+    # the person has used the page, so they click in it first.
+    pages.add("/next")
+    pages.value("/", "addEventListener('beforeunload', (event) => { event.preventDefault();"
+                     " event.returnValue = 'Leave?'; }); return 1;")
+    display.click(main, 200, 200)
+    pages.value("/", "return () => { location.href = '/next'; };")
+    pages.wait_ready("/next")
     assert program.windows() == [main]
 
 

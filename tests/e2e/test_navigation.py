@@ -43,10 +43,6 @@ class App:
         wait_until(lambda: program_stderr(self.program) == text, 10, f"standard error to read {text!r}",
                    observe=self.program.stderr_text)
 
-    def wait_for_stderr_containing(self, text: str) -> None:
-        wait_until(lambda: text in program_stderr(self.program), 10, f"standard error to hold {text!r}",
-                   observe=self.program.stderr_text)
-
     def assert_own_page_still_loads(self) -> None:
         """The pairing of every refusal: a page of the app loads in place."""
         self.run(click_link(self.demo.url + "/next"))
@@ -123,17 +119,22 @@ def test_a_link_to_an_unreachable_site_opens_in_the_browser_and_the_page_stays(a
     app.assert_stayed()
 
 
-def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handlers):
+@pytest.mark.parametrize("address, handed_over", [
+    ("mailto:someone@example.com?subject=Hello", "mailto:someone@example.com?subject=Hello"),
+    # Some mail clients attach the local file these fields name.
+    ("mailto:someone@example.com?subject=Hello&attach=/etc/passwd&Attachment=%2Fetc%2Fshadow&body=Hi",
+     "mailto:someone@example.com?subject=Hello&body=Hi"),
+])
+def test_a_mail_link_opens_the_mail_client_and_the_page_stays(app, default_handlers, address, handed_over):
     # The engine names no calling document on a mail address, so only the
     # person's own click sends one to the mail client.
-    address = "mailto:someone@example.com?subject=Hello"
-    app.run("const a = document.createElement('a'); a.href = 'mailto:someone@example.com?subject=Hello';"
+    app.run(f"const a = document.createElement('a'); a.href = {address!r};"
             "a.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px; display: block;"
             " background: #ccc'; a.textContent = 'mail'; document.body.append(a); return 1;")
 
     app.display.click(app.window, 100, 80)
 
-    assert default_handlers.wait_for(1) == [("mail", address)]
+    assert default_handlers.wait_for(1) == [("mail", handed_over)]
     app.assert_stayed()
     assert program_stderr(app.program) == ""
 
@@ -224,22 +225,29 @@ def test_a_frame_of_another_site_loads_inside_the_page(app, other_site, default_
     assert program_stderr(app.program) == ""
 
 
-# What a frame of another site does without a click: each opens nothing,
-# launches nothing and leaves the application's page in place.
+# What a frame of another site does without a click, and the line the
+# program writes for it: each opens nothing, launches nothing and leaves the
+# application's page in place.
+NOBODY_CLICKED = "kestrow: not opening a link nobody clicked\n"
 UNCLICKED = {
-    "window.open to another site": "window.open({landing!r}); return 1;",
-    "window.open to a mail address": "window.open('mailto:someone@example.com?attach=/etc/passwd'); return 1;",
-    "window.open of about:blank written into":
+    "window.open to another site": ("window.open({landing!r}); return 1;", NOBODY_CLICKED),
+    "window.open to a mail address": ("window.open('mailto:someone@example.com?attach=/etc/passwd'); return 1;",
+                                      NOBODY_CLICKED),
+    "window.open of about:blank written into": (
         "const w = window.open('about:blank'); if (w) w.document.write('<title>kestrow</title>Sign in'); return 1;",
-    "a script's click on a link": "const a = document.createElement('a'); a.href = {landing!r};"
-                                   "document.body.append(a); a.click(); return 1;",
-    "a script's click on a link to a new window": "const a = document.createElement('a'); a.href = {landing!r};"
-                                                  "a.target = '_blank'; document.body.append(a); a.click(); return 1;",
-    "form.submit() to a new window": "const f = document.createElement('form'); f.action = {landing!r};"
-                                     "f.target = '_blank'; document.body.append(f); f.submit(); return 1;",
-    "top.location to another site": "top.location = {landing!r}; return 1;",
-    "top.location to a page of the app": "top.location = {app_page!r}; return 1;",
-    "top.location to a mail address": "top.location = 'mailto:someone@example.com'; return 1;",
+        "kestrow: not opening a window nobody clicked for\n"),
+    "a script's click on a link": ("const a = document.createElement('a'); a.href = {landing!r};"
+                                   "document.body.append(a); a.click(); return 1;", NOBODY_CLICKED),
+    "a script's click on a link to a new window": (
+        "const a = document.createElement('a'); a.href = {landing!r};"
+        "a.target = '_blank'; document.body.append(a); a.click(); return 1;", NOBODY_CLICKED),
+    "form.submit() to a new window": ("const f = document.createElement('form'); f.action = {landing!r};"
+                                      "f.target = '_blank'; document.body.append(f); f.submit(); return 1;",
+                                      NOBODY_CLICKED),
+    "top.location to another site": ("top.location = {landing!r}; return 1;", NOBODY_CLICKED),
+    "top.location to a page of the app": ("top.location = {app_page!r}; return 1;",
+                                          "kestrow: not letting another site's frame move the page\n"),
+    "top.location to a mail address": ("top.location = 'mailto:someone@example.com'; return 1;", NOBODY_CLICKED),
 }
 
 
@@ -257,13 +265,14 @@ def test_a_frame_of_another_site_opens_nothing_without_a_click(app, other_site, 
     other_site.wait_ready("/frame")
     landing = other_site.server.url + "/landing?from=frame"
 
+    script, line = UNCLICKED[action]
     held = HeldFailures()
     with held.hold(AssertionError):
-        other_site.value("/frame", UNCLICKED[action].format(landing=landing, app_page=app.demo.url + "/next"))
+        other_site.value("/frame", script.format(landing=landing, app_page=app.demo.url + "/next"))
 
     # The frame still runs, and the line the program writes for it is there.
     with held.hold(TimeoutError):
-        app.wait_for_stderr_containing("kestrow: not ")
+        app.wait_for_stderr(line)
     assert other_site.value("/frame", "return location.href;") == other_site.server.url + "/frame"
     app.assert_stayed()
     app.program.sync()
@@ -304,3 +313,64 @@ def test_a_data_frame_is_refused_with_a_line(app):
     wait_until(lambda: app.run("return messages;"), 10, "the page's own frame to load")
     assert app.run("return messages;") == ["own frame"]
     app.assert_stayed()
+
+
+def add_clickable_frame(app, other_site) -> str:
+    """A frame of another site over the page's top-left corner, whose one
+    large link goes to its landing page; gives that address."""
+    landing = other_site.server.url + "/landing?clicked"
+    other_site.add("/clickable", body=f"<a id='out' href='{landing}' "
+                                      "style='display:block; width:380px; height:280px; background:#ccc'>out</a>")
+    app.run(f"const frame = document.createElement('iframe'); frame.src = '{other_site.server.url}/clickable';"
+            "frame.style = 'position: fixed; left: 0; top: 0; width: 400px; height: 300px; border: 0';"
+            "document.body.append(frame); return 1;")
+    other_site.wait_ready("/clickable")
+    return landing
+
+
+def test_a_click_in_a_frame_counts_once_and_its_script_cannot_repeat_it(app, other_site, default_handlers):
+    landing = add_clickable_frame(app, other_site)
+    app.display.click(app.window, 100, 80)
+    assert default_handlers.wait_for(1) == [("browser", landing)]
+
+    # The advert's script sends the page to the landing address the person
+    # clicked, twice, as a script may long after the click.
+    for _ in range(2):
+        other_site.value("/clickable", f"return () => {{ top.location = {landing!r}; }};")
+    app.wait_for_stderr("kestrow: not opening a link nobody clicked\n" * 2)
+
+    assert default_handlers.opened() == [("browser", landing)]
+    app.assert_stayed()
+    assert other_site.loads("/landing") == []
+
+
+def test_a_click_carried_into_a_frame_by_a_message_opens_nothing(app, other_site, default_handlers):
+    # The page's button posts a message to a frame of another site, whose
+    # script then asks for the browser and the mail client: the engine
+    # carries the click along with the message.
+    app.run(f"const frame = document.createElement('iframe'); frame.src = '{other_site.server.url}/frame';"
+            "frame.style = 'position: fixed; right: 0; bottom: 0; width: 200px; height: 100px';"
+            "document.body.append(frame);"
+            "const button = document.createElement('button'); button.textContent = 'tell the frame';"
+            "button.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 200px';"
+            "button.onclick = () => frame.contentWindow.postMessage(button.dataset.ask, '*');"
+            "document.body.append(button); return 1;")
+    other_site.wait_ready("/frame")
+    landing = other_site.server.url + "/landing?carried"
+    other_site.value("/frame", "addEventListener('message', (event) => {"
+                               f"  if (event.data === 'browser') window.open({landing!r});"
+                               "  if (event.data === 'mail') location.href = 'mailto:someone@example.com?subject=Hi';"
+                               "}); return 1;")
+
+    for ask in ("browser", "mail"):
+        app.run(f"document.querySelector('button').dataset.ask = {ask!r}; return 1;")
+        app.display.click(app.window, 100, 80)
+    app.wait_for_stderr("kestrow: not opening a link nobody clicked\n" * 2)
+
+    assert default_handlers.opened() == []
+    app.assert_stayed()
+    # The pairing: the person's click on a frame's own link still opens it.
+    app.run("document.querySelector('button').remove(); return 1;")
+    landing = add_clickable_frame(app, other_site)
+    app.display.click(app.window, 100, 80)
+    assert default_handlers.wait_for(1) == [("browser", landing)]

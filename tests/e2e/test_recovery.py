@@ -9,9 +9,14 @@ as a user's would be."""
 
 from __future__ import annotations
 
+import fcntl
 import os
+import secrets
+import shutil
 import signal
 import stat
+import tempfile
+import time
 from pathlib import Path
 
 import pytest
@@ -219,3 +224,62 @@ def test_page_processes_cannot_see_the_users_files(launch, home, demo, tmp_path,
     # It goes with the program.
     assert program.quit() == 0
     assert not folder.exists()
+
+
+def test_the_private_runtime_folder_is_the_programs_alone_and_goes_with_its_run(
+        launch, home, demo, default_handlers, tmp_path):
+    # What earlier runs left in the temporary files' folder: one that crashed
+    # long ago, one a run still holds, and things that are not the
+    # program's at all. (The page sandbox needs the system's own folder.)
+    def runtime_folder(suffix: str = "") -> Path:
+        """A name as the program gives its folders (six characters after the
+        prefix), with `suffix` after it."""
+        while True:
+            path = Path("/tmp") / f"kestrow-runtime-{secrets.token_hex(3)}{suffix}"
+            try:
+                path.mkdir(mode=0o700)
+                return path
+            except FileExistsError:
+                continue
+
+    abandoned, held, not_a_run = runtime_folder(), runtime_folder(), runtime_folder("-longer")
+    (abandoned / "bus").mkdir()
+    (abandoned / "held").write_text("")
+    holder = open(held / "held", "w")
+    fcntl.flock(holder, fcntl.LOCK_EX)
+    a_file = Path(tempfile.mkstemp(prefix="kestrow-runtime-", dir="/tmp")[1])
+    others = [not_a_run, a_file]
+    long_ago = time.time() - 3600
+    for path in (abandoned, held, others[0]):
+        os.utime(path, (long_ago, long_ago))
+    # The browser tells which runtime folder it was given, and leaves a
+    # file of its own there, as a browser leaves its sockets.
+    log = home.root / "browser-runtime.txt"
+    (home.root / "test-browser").write_text(
+        "#!/bin/sh\n"
+        f"printf '%s\\n' \"${{XDG_RUNTIME_DIR-unset}}\" >> '{log}'\n"
+        "if [ -n \"$XDG_RUNTIME_DIR\" ]; then echo browser > \"$XDG_RUNTIME_DIR/browser-socket\"; fi\n")
+    pages = ScriptedPages(demo)
+    pages.add("/", title="The app")
+
+    program = launch(XDG_RUNTIME_DIR=None)
+    program.wait_for_window(title="The app")
+    pages.wait_ready("/")
+    page = wait_until(program.page_processes, 10, "a page process of the program")[0]
+    private = Path(dict(entry.split("=", 1) for entry in Path(f"/proc/{page}/environ").read_text().split("\0")
+                        if "=" in entry)["XDG_RUNTIME_DIR"])
+    pages.value("/", "const link = document.createElement('a'); link.href = 'https://example.com/elsewhere';"
+                     "document.body.append(link); return () => link.click();")
+
+    wait_until(log.exists, 15, "the browser to start")
+    assert log.read_text() == "unset\n"
+    assert not abandoned.exists()
+    assert held.is_dir() and all(path.exists() for path in others)
+    assert not (private / "browser-socket").exists()
+    assert program.quit() == 0
+    assert not private.exists()
+    assert held.is_dir() and all(path.exists() for path in others)
+    holder.close()
+    for path in (held, not_a_run):
+        shutil.rmtree(path)
+    a_file.unlink()

@@ -16,7 +16,7 @@ import pyatspi
 import pytest
 
 from dialogs import ACCESSIBLE_ENV
-from harness import wait_until
+from harness import HeldFailures, HeldStepFailure, wait_until
 from menus import activate_action
 from program_output import program_stderr
 from scripted_pages import ScriptedPages
@@ -201,18 +201,21 @@ def test_a_word_learnt_or_ignored_is_no_longer_misspelt(notes_page, display, hom
     assert learnt == (answer == "Learn Spelling")
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError,
+@pytest.mark.xfail(strict=True, raises=HeldStepFailure,
                    reason="the engine enables Ignore Spelling and Learn Spelling only for a selected "
                           "word: a right click alone shows them greyed out")
 def test_ignore_and_learn_are_offered_for_a_misspelt_word_right_clicked(notes_page, display):
     program, _, notes = notes_page(**ENGLISH)
     type_into(display, notes, "Recieve ")
     menu = open_context_menu(display, program, word_point(notes, "Recieve"))
+    close_context_menu(display, program)
+    # The suggestions are the program's to give, and must be there; only
+    # the two items' state is the engine's.
     assert suggestions(menu)[:1] == ["Receive"], names(menu)
-    try:
+    held = HeldFailures()
+    with held.hold(AssertionError):
         assert item(menu, "Ignore Spelling").sensitive and item(menu, "Learn Spelling").sensitive
-    finally:
-        close_context_menu(display, program)
+    held.raise_first()
 
 
 def test_languages_without_a_dictionary_start_without_errors_and_check_nothing(notes_page, display):

@@ -173,6 +173,44 @@ def test_a_link_opened_in_a_new_window_reaches_the_programs_decision(app, displa
     assert program_stderr(app.program) == ""
 
 
+# In-app addresses whose path a page resolving or decoding it would take to
+# another host: "//host", "/\host" (which the engine reads as "//host"), and
+# the same with the slashes encoded.
+ODD_PATHS = ["//evil.example/x", "/\\evil.example/x", "/%2F/evil.example/x", "/%2f%2Fevil.example", "/%5Cevil.example"]
+NAMES_ANOTHER_HOST = "kestrow: not showing a page whose path names another host\n"
+
+
+@pytest.mark.parametrize("sender", ["application", "clicked frame"])
+def test_no_path_naming_another_host_is_routed_in_app(app, display, demo_servers, sender):
+    if sender == "clicked frame":
+        frames = ScriptedPages(demo_servers())
+        frames.add("/frame")
+        app.pages.value("/", f"const frame = document.createElement('iframe'); frame.src = '{frames.server.url}/frame';"
+                             "frame.style = 'position: fixed; left: 0; top: 0; width: 400px; height: 300px; border: 0;"
+                             " z-index: 10'; document.body.append(frame); return 1;")
+        frames.wait_ready("/frame")
+
+    def ask_for(path: str) -> None:
+        address = app.demo.url + path
+        if sender == "application":
+            assert app.pages.value("/", f"return window.open({json.dumps(address)}) === null;") is True
+        else:
+            frames.value("/frame", "document.body.innerHTML = '';" + BIG_LINK.format(
+                href=json.dumps(address), target=" link.target = '_blank';"))
+            display.click(app.main, 100, 80)
+
+    for count, path in enumerate(ODD_PATHS, start=1):
+        ask_for(path)
+        wait_until(lambda: program_stderr(app.program) == NAMES_ANOTHER_HOST * count, 15,
+                   f"{path!r} to be refused", observe=app.program.stderr_text)
+    # The pairing: an ordinary page is routed, after all the others.
+    ask_for("/tasks/1")
+    app.demo.wait_for_report({"kind": "heard"})
+    assert app.heard() == [{"open": "/tasks/1"}]
+    app.program.sync()
+    assert app.viewers() == []
+
+
 def test_a_script_opening_another_site_sends_it_to_the_browser(app, default_handlers, demo_servers):
     other = demo_servers().url + "/elsewhere?q=1"
 

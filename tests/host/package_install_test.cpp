@@ -110,6 +110,13 @@ class PackageInstall : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
+  // The installed folder, as the update checks it before it downloads.
+  CheckedFolder checked() const {
+    auto own = replaceable_application_folder(folder_ / "bin" / "kestrow-desktop");
+    EXPECT_TRUE(own) << own.error().text;
+    return own ? *own : CheckedFolder{};
+  }
+
   fs::path root_;
   fs::path folder_;
 };
@@ -130,7 +137,7 @@ TEST_F(PackageInstall, ReplacesTheFolderWithThePackagesWhole) {
        symlink("kestrow-desktop-2.0.0/bin/alias", "kestrow-desktop"),
        file("kestrow-desktop-2.0.0/bin/setuid", "x", 04755)});
 
-  auto installed = install_package(folder_, bytes_of(package));
+  auto installed = install_package(checked(), bytes_of(package));
 
   ASSERT_TRUE(installed) << installed.error().text;
   EXPECT_EQ(read_whole_file(folder_ / "bin" / "kestrow-desktop"), "new program");
@@ -171,13 +178,42 @@ TEST_F(PackageInstall, RefusesPackagesWhoseEntriesEscapeAndWritesNothingOutside)
   };
   for (const Case& c : cases) {
     std::string package = c.entries.empty() ? std::string("not a tar.gz") : make_package(c.entries);
-    auto installed = install_package(folder_, bytes_of(package));
+    auto installed = install_package(checked(), bytes_of(package));
     ASSERT_FALSE(installed) << c.what;
     EXPECT_EQ(installed.error().failure_class, FailureClass::other) << c.what;
     // The folder is as it was, and nothing was made beside it.
     EXPECT_EQ(read_whole_file(folder_ / "bin" / "kestrow-desktop"), "old program") << c.what;
     EXPECT_EQ(listing(root_), old_folder) << c.what;
   }
+}
+
+TEST_F(PackageInstall, LeavesAFolderThatTookTheNameAfterTheCheck) {
+  const std::string package = make_package({top, program, record("bin\n")});
+  const CheckedFolder before = checked();
+  // While the update downloads, the program's folder moves away and
+  // another, looking just like one of the program's, takes its name; or a
+  // link to it does.
+  fs::rename(folder_, root_ / "moved");
+  fs::create_directories(folder_ / "bin");
+  ASSERT_TRUE(replace_file(folder_ / "bin", "kestrow-desktop", "theirs"));
+  ASSERT_TRUE(replace_file(folder_, "kestrow-desktop.contents", "bin\n"));
+
+  auto installed = install_package(before, bytes_of(package));
+
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().text,
+            folder_.string() + " is no longer the folder that was checked, so it is left as it is");
+  EXPECT_EQ(read_whole_file(folder_ / "bin" / "kestrow-desktop"), "theirs");
+  EXPECT_EQ(read_whole_file(root_ / "moved" / "bin" / "kestrow-desktop"), "old program");
+
+  fs::remove_all(folder_);
+  fs::create_directory_symlink(root_ / "moved", folder_);
+  installed = install_package(before, bytes_of(package));
+  ASSERT_FALSE(installed);
+  EXPECT_TRUE(fs::is_symlink(folder_));
+  EXPECT_EQ(read_whole_file(root_ / "moved" / "bin" / "kestrow-desktop"), "old program");
+  // Nothing was left beside them.
+  EXPECT_EQ(listing(root_).size(), 2 + listing(root_ / "moved").size());
 }
 
 TEST_F(PackageInstall, StartUpRemovesWhatAnInterruptedUpdateLeftAndNothingElse) {
@@ -213,7 +249,7 @@ TEST_F(PackageInstall, StartUpLeavesFoldersBesideAFolderNotItsOwn) {
 TEST_F(PackageInstall, ReplacesOnlyAFolderOfItsOwn) {
   auto own = replaceable_application_folder(folder_ / "bin" / "kestrow-desktop");
   ASSERT_TRUE(own) << own.error().text;
-  EXPECT_EQ(*own, folder_);
+  EXPECT_EQ(own->path, folder_);
 
   // A record the program can't trust: a link to a file elsewhere that
   // would name anything.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,26 @@ TEST(PartialDownloadName, OnlyThePartialFilesOfTheProgramAndTheEngineAreKnownAsS
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_partial_download_name(c.name), c.partial) << c.name;
+}
+
+TEST(UnfinishedDownloadsRecord, NamesOnlyThePartialFilesItWasWrittenWith) {
+  const std::set<std::filesystem::path> partials = {"/home/u/Downloads/.report.pdf.0a1b2c3d.part",
+                                                    "/home/u/Downloads/.a\nb.txt.ffffffff.part"};
+  const std::string record = unfinished_downloads_record(partials);
+  const std::vector<std::filesystem::path> read = recorded_unfinished_downloads(record);
+  EXPECT_EQ(std::set<std::filesystem::path>(read.begin(), read.end()), partials);
+  EXPECT_TRUE(recorded_unfinished_downloads(unfinished_downloads_record({})).empty());
+
+  // What a record never names, or names but could not be the program's.
+  using namespace std::string_literals;
+  const std::string odd = "relative/.x.0a1b2c3d.part\0"s + "/home/u/Downloads/notes.txt\0"s +
+                          "/home/u/Downloads/.x.0a1b2c3d.part.wkdownload\0"s +
+                          "/home/u/Downloads/.x.0a1b2c3d.part\0"s +
+                          "/home/u/Downloads/.cut.0a1b2c3d.part"s;
+  EXPECT_EQ(recorded_unfinished_downloads(odd),
+            std::vector<std::filesystem::path>{"/home/u/Downloads/.x.0a1b2c3d.part"});
+  EXPECT_EQ(engine_working_file("/d/.x.0a1b2c3d.part"),
+            std::filesystem::path("/d/.x.0a1b2c3d.part.wkdownload"));
 }
 
 }  // namespace

@@ -184,6 +184,9 @@ TEST(Autostart, ExecQuotesAnyPathAsDesktopEntriesAsk) {
   };
   for (const auto& [path, exec] : cases) EXPECT_EQ(exec_argument(path), exec) << path;
   EXPECT_NE(autostart_entry("/a b/k").find("\nExec=\"/a b/k\"\n"), std::string::npos);
+  // TryExec names the file itself, unquoted, with only a string's escapes.
+  EXPECT_NE(autostart_entry("/a b/k").find("\nTryExec=/a b/k\n"), std::string::npos);
+  EXPECT_NE(autostart_entry("/x/$\\y\nz%").find("\nTryExec=/x/$\\\\y\\nz%\n"), std::string::npos);
 }
 
 TEST(ScriptDialogs, APageIsAnsweredAsByAUserWhoSaidNo) {

@@ -57,6 +57,13 @@ TEST(DecideNavigation, FollowsTheSchemeTableWithTheServersOriginListed) {
           {"https://app.example.com@evil.test/", open, "https://app.example.com@evil.test/"},
           {"mailto:someone@example.com?subject=Hi", open, "mailto:someone@example.com?subject=Hi"},
           {"MAILTO:someone@example.com", open, "mailto:someone@example.com"},
+          // Some mail clients attach the local file these fields name.
+          {"mailto:a@example.com?subject=Hi&attach=/etc/passwd&body=x", open,
+           "mailto:a@example.com?subject=Hi&body=x"},
+          {"mailto:a@example.com?ATTACHMENT=~/.ssh/id_rsa", open, "mailto:a@example.com"},
+          {"mailto:a@example.com?att%61ch=/etc/passwd&Attach=a&attach", open, "mailto:a@example.com"},
+          {"mailto:a@example.com?attachments=1&x-attach=2#attach=3", open,
+           "mailto:a@example.com?attachments=1&x-attach=2#attach=3"},
           {"tel:+15551234", refuse, "kestrow: not opening a tel: link\n"},
           {"data:text/html,<p>hi</p>", refuse, "kestrow: not opening a data: link\n"},
           {"file:///etc/passwd", refuse, "kestrow: not opening a file: link\n"},

@@ -78,30 +78,118 @@ TEST(DecideNavigationStep, OnlyThePersonOrTheApplicationSendsAnAddressElsewhere)
   }
 }
 
-TEST(RequesterOf, TrustsTheGestureAndTheDocumentTheRefererNames) {
+TEST(RequesterOf, TrustsTheGestureOnlyInTheClickedDocumentAndElseTheReferer) {
   const std::vector<url::Origin> app_origins = {url::parse("https://app.example.com/")->origin()};
+  const PageClick in_app{
+      .origin = "https://app.example.com", .link = "", .carried_elsewhere = false};
+  const PageClick on_app_link{.origin = "https://app.example.com",
+                              .link = "https://other.example.net/out",
+                              .carried_elsewhere = false};
+  const PageClick in_advert{
+      .origin = "https://ads.example.net", .link = "", .carried_elsewhere = false};
+  const PageClick in_sandboxed_nothing{.origin = "null", .link = "", .carried_elsewhere = false};
+  const PageClick carried{
+      .origin = "https://app.example.com", .link = "", .carried_elsewhere = true};
   struct Case {
     bool gesture;
+    const PageClick* click;
     std::optional<std::string_view> referrer;
+    std::string_view address;
+    Requester requester;
+  };
+  const std::string_view out = "https://other.example.net/out";
+  const std::vector<Case> cases = {
+      // The click was in the document that asks.
+      {true, &in_advert, "https://ads.example.net/frame", out, person},
+      {true, &in_advert, "https://ads.example.net/", out, person},
+      {true, &in_app, "https://app.example.com/tasks/1", out, person},
+      // A click in the application carried into an advert's frame by a
+      // message: the advert asked, as it would have without a click.
+      {true, &in_app, "https://ads.example.net/frame", out, another_site},
+      {true, &in_app, std::nullopt, out, unknown},
+      // A click elsewhere, or none reported: the Referer alone tells.
+      {true, &in_advert, "https://app.example.com/tasks/1", out, application},
+      {true, nullptr, "https://ads.example.net/frame", out, another_site},
+      {true, nullptr, std::nullopt, out, unknown},
+      {true, &in_sandboxed_nothing, "https://ads.example.net/frame", out, another_site},
+      // A Referer withheld (rel=noreferrer, a downgrade to http): the person's
+      // only for the very link they clicked.
+      {true, &on_app_link, std::nullopt, out, person},
+      {true, &on_app_link, std::nullopt, "https://other.example.net/out#top", unknown},
+      {true, &on_app_link, "", "https://other.example.net/elsewhere", unknown},
+      // The engine names no document on these: the click counts, unless a
+      // message carried it into a document of another origin.
+      {true, &in_app, std::nullopt, "about:blank", person},
+      {true, &in_app, std::nullopt, "blob:https://app.example.com/0b0b", person},
+      {true, &in_app, std::nullopt, "mailto:a@example.com", person},
+      {true, &in_advert, std::nullopt, "about:blank", person},
+      {true, &carried, std::nullopt, "about:blank", unknown},
+      {true, &carried, std::nullopt, "mailto:a@example.com", unknown},
+      {true, &carried, "https://app.example.com/tasks/1", out, person},
+      {true, &in_app, std::nullopt, "https://app.example.com/tasks/1", unknown},
+      // No gesture: the click counts for nothing.
+      {false, &on_app_link, std::nullopt, out, unknown},
+      {false, &in_advert, "https://ads.example.net/frame", out, another_site},
+      {false, &in_app, "https://app.example.com/tasks/1", out, application},
+      {false, nullptr, "https://app.example.com/", out, application},
+      {false, nullptr, "kestrow-local://localhost/unreachable.html", out, application},
+      {false, nullptr, "https://app.example.com:8443/", out, another_site},
+      {false, nullptr, "http://app.example.com/", out, another_site},
+      {false, nullptr, "", out, unknown},
+      {false, nullptr, "not an address", out, unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(requester_of(RequestSource{.address = c.address,
+                                         .user_gesture = c.gesture,
+                                         .referrer = c.referrer,
+                                         .click = c.click},
+                           app_origins),
+              c.requester)
+        << c.gesture << " " << (c.click ? c.click->origin : "(no click)") << " "
+        << c.referrer.value_or("(none)") << " " << c.address;
+  }
+}
+
+TEST(RequesterOf, AFrameWithoutAnAddressIsAnotherSitesWhileTheApplicationIsShown) {
+  const std::vector<url::Origin> app_origins = {url::parse("https://app.example.com/")->origin()};
+  struct Case {
+    NavigationStage stage;
+    std::string_view shown_page;
+    bool program_asked;
     Requester requester;
   };
   const std::vector<Case> cases = {
-      {true, "https://ads.example.net/frame", person},
-      {true, std::nullopt, person},
-      {false, "https://app.example.com/tasks/1", application},
-      {false, "https://app.example.com/", application},
-      {false, "kestrow-local://localhost/unreachable.html", application},
-      {false, "https://app.example.com:8443/", another_site},
-      {false, "http://app.example.com/", another_site},
-      {false, "https://ads.example.net/frame", another_site},
-      {false, std::nullopt, unknown},
-      {false, "", unknown},
-      {false, "not an address", unknown},
+      {response, "https://app.example.com/tasks/1", false, another_site},
+      // The program's own load, reload or history step.
+      {response, "https://app.example.com/tasks/1", true, unknown},
+      // Nothing of the application shown yet, or one of the program's pages.
+      {response, "", false, unknown},
+      {response, "kestrow-local://localhost/unreachable.html", false, unknown},
+      {response, "https://other.example.net/", false, unknown},
+      // Before the response, a frame's own navigation is not yet the page's.
+      {other_move, "https://app.example.com/tasks/1", false, unknown},
+      {followed, "https://app.example.com/tasks/1", false, unknown},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(requester_of(c.gesture, c.referrer, app_origins), c.requester)
-        << c.gesture << " " << c.referrer.value_or("(none)");
+    const NavigationRequest request{.address = "https://app.example.com/",
+                                    .stage = c.stage,
+                                    .user_gesture = false,
+                                    .referrer = std::nullopt,
+                                    .click = std::nullopt,
+                                    .program_asked = c.program_asked,
+                                    .shown_page = std::string(c.shown_page)};
+    EXPECT_EQ(requester_of(request, app_origins), c.requester)
+        << static_cast<int>(c.stage) << " " << c.shown_page << " " << c.program_asked;
   }
+  // A Referer that names the document decides as before.
+  const NavigationRequest named{.address = "https://app.example.com/",
+                                .stage = response,
+                                .user_gesture = false,
+                                .referrer = "https://app.example.com/tasks/1",
+                                .click = std::nullopt,
+                                .program_asked = false,
+                                .shown_page = "https://app.example.com/tasks/1"};
+  EXPECT_EQ(requester_of(named, app_origins), application);
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ TEST(DecideNewWindow, RoutesOrdinaryPagesInAppAndGivesWindowRoutesAViewer) {
       // Every leading "/" goes before the segment is taken; the prefixes
       // look at the path as it is.
       {"https://app.example.com//signin", std::nullopt},
-      {"https://app.example.com//files/1", "//files/1"},
       // Empty queries and fragments are kept; absent ones are not made up.
       {"https://app.example.com/tasks/1?", "/tasks/1?"},
       {"https://app.example.com/tasks/1#", "/tasks/1#"},
@@ -64,6 +63,34 @@ TEST(DecideNewWindow, RoutesOrdinaryPagesInAppAndGivesWindowRoutesAViewer) {
     } else {
       EXPECT_EQ(decision.action, NewWindowAction::open_viewer) << c.address;
     }
+  }
+}
+
+TEST(DecideNewWindow, RoutesNoPathThatWouldNameAnotherHost) {
+  const url::Url server = parsed("https://app.example.com/");
+  // The parser reads a backslash as "/" in these addresses, so "/\\host" arrives
+  // as "//host"; the encoded forms reach a page that decodes before it
+  // resolves.
+  for (std::string_view address :
+       {"https://app.example.com//evil.example/x", "https://app.example.com/\\evil.example/x",
+        "https://app.example.com//files/1", "https://app.example.com/%2F/evil.example",
+        "https://app.example.com/%2f%2Fevil.example", "https://app.example.com/%5Cevil.example",
+        "https://app.example.com/%5c%5cevil.example?q", "https://app.example.com/\t/evil.example"}) {
+    for (Requester requester : {Requester::person, Requester::application}) {
+      const NewWindowDecision decision = decide_new_window(parsed(address), server, requester);
+      EXPECT_EQ(decision.action, NewWindowAction::nothing) << address;
+      EXPECT_EQ(decision.diagnostic, "kestrow: not showing a page whose path names another host\n")
+          << address;
+    }
+  }
+  // Slashes and backslashes further on, encoded or not, name nothing.
+  for (std::string_view address :
+       {"https://app.example.com/a//b", "https://app.example.com/a/%2F%2Fb",
+        "https://app.example.com/a?next=//evil.example",
+        "https://app.example.com/a#//evil.example"}) {
+    EXPECT_EQ(decide_new_window(parsed(address), server, Requester::application).action,
+              NewWindowAction::route_in_app)
+        << address;
   }
 }
 
