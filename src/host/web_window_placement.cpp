@@ -103,6 +103,19 @@ WindowState WebWindow::capture_state() const {
   WindowState state;
   gtk_window_get_position(window, &state.x, &state.y);
   gtk_window_get_size(window, &state.width, &state.height);
+#ifdef GDK_WINDOWING_X11
+  // GTK's size is the one of the last configure event it handled, while the
+  // position above comes from the X server: a window resized just before the
+  // program quits would keep its new place at its old size. The X server's
+  // size, less what GTK draws around the window (its shadows), is current.
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (surface && gtk_widget_get_mapped(GTK_WIDGET(window)) && GDK_IS_X11_WINDOW(surface)) {
+    int x = 0, y = 0, server_width = 0, server_height = 0;
+    gdk_window_get_geometry(surface, &x, &y, &server_width, &server_height);
+    state.width += server_width - gdk_window_get_width(surface);
+    state.height += server_height - gdk_window_get_height(surface);
+  }
+#endif
   state.maximized = gtk_window_is_maximized(window);
   state.fullscreen = is_fullscreen();
   state.decorations = gtk_window_get_decorated(window);
