@@ -8,6 +8,7 @@
 
 #include "host/application.h"
 #include "host/c_boundary.h"
+#include "host/dbus_calls.h"
 #include "host/dbus_subscription.h"
 #include "host/gobject_ptr.h"
 
@@ -15,8 +16,6 @@ namespace kestrow::host {
 
 namespace {
 
-constexpr const char* portal_name = "org.freedesktop.portal.Desktop";
-constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
 constexpr const char* settings_interface = "org.freedesktop.portal.Settings";
 constexpr std::string_view appearance_namespace = "org.freedesktop.appearance";
 constexpr std::string_view colour_scheme_key = "color-scheme";
@@ -68,7 +67,7 @@ struct ColourSchemePortal::Parts {
     GUniquePtr<GError> error;
     GUniquePtr<GVariant> reply(
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, GErrorOut(error)));
-    if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+    if (cancelled(error.get())) return;
     auto& self = *static_cast<Parts*>(data);
     guarded("the desktop's colour scheme could not be read", [&] {
       // Portals before version 2 of the interface have only Read.
@@ -82,7 +81,7 @@ struct ColourSchemePortal::Parts {
     GUniquePtr<GError> error;
     GUniquePtr<GVariant> reply(
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, GErrorOut(error)));
-    if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+    if (cancelled(error.get())) return;
     auto& self = *static_cast<Parts*>(data);
     guarded("the desktop's colour scheme could not be read", [&] { self.answer(reply.get()); });
   }

@@ -11,6 +11,13 @@
 
 namespace kestrow::host {
 
+namespace {
+
+// The freedesktop notification service: its bus name and its interface.
+constexpr const char* notification_service = "org.freedesktop.Notifications";
+
+}  // namespace
+
 void send_notification(Application& app, const std::string& title, const std::string& body,
                        const NotificationExtras& extras) {
   auto notification = GObjectPtr<GNotification>::adopt(g_notification_new(title.c_str()));
@@ -27,8 +34,6 @@ void send_notification(Application& app, const std::string& title, const std::st
 }
 
 namespace {
-
-constexpr const char* notification_service = "org.freedesktop.Notifications";
 
 using ServiceAnswer = std::function<void(bool found)>;
 
@@ -89,8 +94,8 @@ std::shared_ptr<std::optional<std::string>> listen_for_click_tokens(Application&
   // Heard as long as the program runs, as the action is.
   static DBusSubscription tokens;
   tokens = DBusSubscription(connection,
-                            {.sender = "org.freedesktop.Notifications",
-                             .interface_name = "org.freedesktop.Notifications",
+                            {.sender = notification_service,
+                             .interface_name = notification_service,
                              .member = "ActivationToken",
                              .path = "/org/freedesktop/Notifications"},
                             [last_token](GVariant* parameters) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/c_boundary.h"
+#include "host/dbus_calls.h"
 #include "host/dbus_subscription.h"
 #include "host/gobject_ptr.h"
 
@@ -15,8 +16,6 @@ namespace kestrow::host {
 
 namespace {
 
-constexpr const char* portal_name = "org.freedesktop.portal.Desktop";
-constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
 constexpr const char* shortcuts_interface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* request_interface = "org.freedesktop.portal.Request";
 

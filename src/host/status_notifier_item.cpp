@@ -9,6 +9,7 @@
 
 #include "host/application.h"
 #include "host/c_boundary.h"
+#include "host/dbus_calls.h"
 #include "host/dbus_subscription.h"
 #include "host/gobject_ptr.h"
 
@@ -24,7 +25,7 @@ constexpr const char* item_path = "/StatusNotifierItem";
 constexpr const char* menu_interface = "com.canonical.dbusmenu";
 constexpr const char* menu_path = "/MenuBar";
 
-// The interfaces as hosts call them: the StatusNotifierItem specification's
+// The interfaces as hosts call them: StatusNotifierItem's
 // (with KDE's ProvideXdgActivationToken, which Plasma calls on Wayland
 // before Activate) and the dbusmenu protocol's version 3.
 constexpr const char* introspection = R"xml(<node>
@@ -108,10 +109,6 @@ constexpr const char* introspection = R"xml(<node>
 
 // The menu's layout never changes while the program runs.
 constexpr guint32 menu_revision = 1;
-
-bool cancelled(const GError* error) {
-  return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-}
 
 GVariant* no_pixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
@@ -459,7 +456,7 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::start(Application& app,
     return nullptr;
   }
 
-  // The name the specification asks items to own; the watcher is told it,
+  // The name StatusNotifierItem asks items to own; the watcher is told it,
   // after asking the bus for it on the same connection, so the bus has
   // given it by the time the watcher looks.
   self.bus_name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";

@@ -6,8 +6,12 @@ namespace kestrow {
 
 namespace {
 
+// Control here, Command on the desktops that have one.
+constexpr std::string_view command_or_control = "CmdOrCtrl";
+
 std::optional<std::string_view> gtk_modifier(std::string_view modifier) {
-  if (modifier == "CmdOrCtrl" || modifier == "Ctrl" || modifier == "Control") return "<Control>";
+  if (modifier == command_or_control || modifier == "Ctrl" || modifier == "Control")
+    return "<Control>";
   if (modifier == "Shift") return "<Shift>";
   if (modifier == "Alt") return "<Alt>";
   if (modifier == "Super") return "<Super>";
@@ -56,7 +60,6 @@ std::optional<std::string> gtk_accelerator(std::string_view accelerator) {
 }
 
 std::string accelerator_label(std::string_view accelerator) {
-  constexpr std::string_view command_or_control = "CmdOrCtrl";
   if (accelerator.starts_with(command_or_control))
     return "Ctrl" + std::string(accelerator.substr(command_or_control.size()));
   return std::string(accelerator);
