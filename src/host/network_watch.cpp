@@ -2,7 +2,10 @@
 
 #include <gio/gio.h>
 
+#include "host/c_boundary.h"
+#include "host/dbus_calls.h"
 #include "host/dbus_subscription.h"
+#include "host/gobject_ptr.h"
 #include "host/signal_connection.h"
 
 namespace kestrow::host {
@@ -11,6 +14,38 @@ struct NetworkWatch::Parts {
   std::function<void()> back;
   SignalConnection monitor;
   DBusSubscription sleep;
+  // The system bus is connected to without holding up the page's load; an
+  // answer that comes after the watch has gone touches nothing.
+  GObjectPtr<GCancellable> cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+
+  ~Parts() { g_cancellable_cancel(cancellable.get()); }
+
+  void watch_sleep(GDBusConnection* system_bus) {
+    // PrepareForSleep(true) comes before the machine sleeps, (false) once it
+    // is awake again.
+    sleep = DBusSubscription(system_bus,
+                             SignalMatch{.sender = "org.freedesktop.login1",
+                                         .interface_name = "org.freedesktop.login1.Manager",
+                                         .member = "PrepareForSleep",
+                                         .path = "/org/freedesktop/login1"},
+                             [this](GVariant* parameters) {
+                               gboolean going_to_sleep = TRUE;
+                               if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")))
+                                 g_variant_get(parameters, "(b)", &going_to_sleep);
+                               if (!going_to_sleep) back();
+                             });
+  }
+
+  static void on_system_bus(GObject*, GAsyncResult* result, gpointer data) noexcept {
+    GUniquePtr<GError> error;
+    auto system_bus =
+        GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, GErrorOut(error)));
+    // Without a system bus nothing tells of sleep.
+    if (cancelled(error.get()) || !system_bus) return;
+    auto& self = *static_cast<Parts*>(data);
+    guarded("logind's sleep signal could not be followed",
+            [&] { self.watch_sleep(system_bus.get()); });
+  }
 };
 
 NetworkWatch::NetworkWatch() = default;
@@ -34,25 +69,7 @@ NetworkWatch watch_network_returning(std::function<void()> back) {
         if (available) self.back();
       });
 
-  GUniquePtr<GError> error;
-  auto system_bus = GObjectPtr<GDBusConnection>::adopt(
-      g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, GErrorOut(error)));
-  // Without a system bus nothing tells of sleep.
-  if (system_bus) {
-    // PrepareForSleep(true) comes before the machine sleeps, (false) once it
-    // is awake again.
-    self.sleep = DBusSubscription(system_bus.get(),
-                                  SignalMatch{.sender = "org.freedesktop.login1",
-                                              .interface_name = "org.freedesktop.login1.Manager",
-                                              .member = "PrepareForSleep",
-                                              .path = "/org/freedesktop/login1"},
-                                  [&self](GVariant* parameters) {
-                                    gboolean going_to_sleep = TRUE;
-                                    if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")))
-                                      g_variant_get(parameters, "(b)", &going_to_sleep);
-                                    if (!going_to_sleep) self.back();
-                                  });
-  }
+  g_bus_get(G_BUS_TYPE_SYSTEM, self.cancellable.get(), &NetworkWatch::Parts::on_system_bus, &self);
   return NetworkWatch(std::move(parts));
 }
 
