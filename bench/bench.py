@@ -350,11 +350,7 @@ class Bench:
             if started.trace_path is not None:
                 self._read_trace(started, result, request.received_at, load["wall"], screen["wall"])
         finally:
-            if started is not None:
-                started.stop()
-            server.stop()
-            bus.stop()
-            home.remove()
+            self._end_run(started, server, bus, home)
         return result
 
     @staticmethod
@@ -483,11 +479,7 @@ class Bench:
             })
             return outcome
         finally:
-            if started is not None:
-                started.stop()
-            server.stop()
-            bus.stop()
-            home.remove()
+            self._end_run(started, server, bus, home)
 
 
     def day(self, contender: Contender) -> dict:
@@ -534,13 +526,7 @@ class Bench:
                 "growth_percent": (last["pss_mib"] / first["pss_mib"] - 1) * 100 if first else None,
             }
         finally:
-            if started is not None:
-                started.stop()
-            if notifications is not None:
-                notifications.stop()
-            server.stop()
-            bus.stop()
-            home.remove()
+            self._end_run(started, server, bus, home, notifications)
 
     def hidden(self, contender: Contender, hidden_s: float) -> dict:
         """PSS of the whole tree on the demo page after load, after its window
@@ -574,11 +560,15 @@ class Bench:
                     "hidden_ratio": samples[1]["pss_mib"] / samples[0]["pss_mib"],
                     "hidden_anonymous_ratio": samples[1]["anonymous_mib"] / samples[0]["anonymous_mib"]}
         finally:
-            if started is not None:
-                started.stop()
-            server.stop()
-            bus.stop()
-            home.remove()
+            self._end_run(started, server, bus, home)
+
+    @staticmethod
+    def _end_run(started, server, bus, home, *others) -> None:
+        """Stops what a run started, the contender first, and removes its home."""
+        for running in (started, *others, server, bus):
+            if running is not None:
+                running.stop()
+        home.remove()
 
     @staticmethod
     def _checkpoint_or_stop(server: BenchServer, path: str, timeout: float):
