@@ -66,6 +66,11 @@ void AppOrigins::admit(const url::Origin& origin) {
   }
 }
 
+bool is_app_origin(const url::Origin& origin, const std::vector<url::Origin>& app_origins) {
+  return !origin.opaque &&
+         std::find(app_origins.begin(), app_origins.end(), origin) != app_origins.end();
+}
+
 bool api_host_admissible(const url::Host& server_host, const url::Host& api_host) {
   if (api_host == server_host) return true;
   if (!is_dotted_domain(server_host) || !is_dotted_domain(api_host)) return false;

@@ -30,6 +30,10 @@ class AppOrigins {
   std::vector<url::Origin> origins_;
 };
 
+// Whether `origin` is one of `app_origins` (a snapshot). An opaque origin is
+// never one of the application's own.
+bool is_app_origin(const url::Origin& origin, const std::vector<url::Origin>& app_origins);
+
 // Whether `domain` (a domain name in its ASCII form) is a public suffix, a
 // name under which anyone may register their own (com, co.uk, github.io).
 bool is_public_suffix(std::string_view domain);

@@ -1,19 +1,12 @@
 #include "web/navigation_policy.h"
 
-#include <algorithm>
-
 #include "config/configuration.h"
 #include "url/ascii.h"
 #include "url/percent_encoding.h"
+#include "web/app_origins.h"
 
 namespace kestrow {
 namespace {
-
-// An opaque origin is never one of the application's own.
-bool is_app_origin(const url::Origin& origin, const std::vector<url::Origin>& app_origins) {
-  return !origin.opaque &&
-         std::find(app_origins.begin(), app_origins.end(), origin) != app_origins.end();
-}
 
 NavigationDecision load() {
   return {.action = NavigationAction::load, .address_to_open = {}, .diagnostic = {}};
@@ -23,7 +16,8 @@ NavigationDecision load() {
 // named in any case and with any of its letters percent-encoded.
 bool names_an_attachment(std::string_view field) {
   std::string name = url::percent_decode(field.substr(0, field.find('=')));
-  for (char& character : name) character = static_cast<char>(url::ascii_lowercase(static_cast<unsigned char>(character)));
+  for (char& character : name)
+    character = static_cast<char>(url::ascii_lowercase(static_cast<unsigned char>(character)));
   return name == "attach" || name == "attachment";
 }
 
@@ -131,8 +125,9 @@ Requester requester_of(const NavigationRequest& request,
   const Requester requester = requester_of(
       RequestSource{.address = request.address,
                     .user_gesture = request.user_gesture,
-                    .referrer = request.referrer ? std::optional<std::string_view>(*request.referrer)
-                                                 : std::nullopt,
+                    .referrer = request.referrer
+                                    ? std::optional<std::string_view>(*request.referrer)
+                                    : std::nullopt,
                     .click = request.click ? &*request.click : nullptr},
       app_origins);
   if (requester != Requester::unknown || request.program_asked ||

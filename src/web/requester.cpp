@@ -1,17 +1,11 @@
 #include "web/requester.h"
 
-#include <algorithm>
-
 #include "config/configuration.h"
+#include "web/app_origins.h"
 
 namespace kestrow {
 
 namespace {
-
-bool is_app_origin(const url::Origin& origin, const std::vector<url::Origin>& app_origins) {
-  return !origin.opaque &&
-         std::find(app_origins.begin(), app_origins.end(), origin) != app_origins.end();
-}
 
 bool clicked_in_the_requesting_document(const RequestSource& source) {
   if (!source.click) return false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "web/app_origins.h"
+
 namespace kestrow {
 
 namespace {
@@ -14,13 +16,13 @@ int clamp_start(int requested, int length, int area_start, int area_length) {
   return std::clamp(requested, area_start, area_start + std::max(area_length - length, 0));
 }
 
-bool is_app_origin(std::string_view serialised, const std::vector<url::Origin>& app_origins) {
+bool is_serialised_app_origin(std::string_view serialised,
+                              const std::vector<url::Origin>& app_origins) {
   const std::optional<url::Url> parsed = url::parse(serialised);
   if (!parsed) return false;
   const url::Origin origin = parsed->origin();
   // The serialisation must be exactly an origin's: not an address with a path.
-  if (origin.opaque || origin.serialize() != serialised) return false;
-  return std::find(app_origins.begin(), app_origins.end(), origin) != app_origins.end();
+  return origin.serialize() == serialised && is_app_origin(origin, app_origins);
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ ViewerGeometry fit_viewer(const ViewerGeometry& requested, std::pair<int, int> d
 
 std::string viewer_title(std::string_view page_title, std::string_view document_origin,
                          const std::vector<url::Origin>& app_origins) {
-  if (is_app_origin(document_origin, app_origins)) return std::string(page_title);
+  if (is_serialised_app_origin(document_origin, app_origins)) return std::string(page_title);
   // The origin goes first: a title bar too narrow for both cuts the end.
   std::string title(document_origin.empty() ? "null" : document_origin);
   if (!page_title.empty()) {
