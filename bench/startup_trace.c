@@ -108,6 +108,32 @@ int g_application_run(GApplication* application, int argc, char** argv) {
   return REAL(g_application_run)(application, argc, argv);
 }
 
+// GLib's own calls inside GIO (the registration on the session bus, the
+// activation) can't be stood between; GTK's calls into GIO can. GTK's
+// application start-up looks for a session manager and the desktop portal's
+// inhibitor, a proxy each, and then for its menus among the resources: the
+// first lookup of any resource registers every library's built-in resources,
+// wherever it happens (in the bare window, inside the web context).
+gboolean g_resources_get_info(const char* path, GResourceLookupFlags flags, gsize* size,
+                              guint32* resource_flags, GError** error) {
+  static int seen = 0;
+  if (!seen) step("first-resource-lookup-begin");
+  gboolean found = REAL(g_resources_get_info)(path, flags, size, resource_flags, error);
+  if (!seen++) step("first-resource-lookup-end");
+  return found;
+}
+
+GDBusProxy* g_dbus_proxy_new_sync(GDBusConnection* connection, GDBusProxyFlags flags,
+                                  GDBusInterfaceInfo* info, const gchar* name,
+                                  const gchar* object_path, const gchar* interface_name,
+                                  GCancellable* cancellable, GError** error) {
+  double before = wall_ms();
+  GDBusProxy* proxy = REAL(g_dbus_proxy_new_sync)(connection, flags, info, name, object_path,
+                                                  interface_name, cancellable, error);
+  step("each sync-proxy %s %.2f", interface_name ? interface_name : "?", wall_ms() - before);
+  return proxy;
+}
+
 static int cache_model_override(WebKitCacheModel* model) {
   const char* name = getenv("KESTROW_BENCH_CACHE_MODEL");
   if (!name || !*name) return 0;

@@ -12,7 +12,10 @@ TRACE_VARIABLE = "KESTROW_BENCH_TRACE"
 
 # Steps in the order a start takes them; any other step is listed after.
 STEP_ORDER = [
-    "process-start", "gtk-init-begin", "gtk-init-end", "application-run", "web-context-begin",
+    "process-start", "gtk-init-begin", "gtk-init-end", "application-run",
+    "sync-proxy org.gnome.SessionManager", "sync-proxy org.xfce.Session.Manager",
+    "sync-proxy org.freedesktop.portal.Inhibit", "first-resource-lookup-begin", "first-resource-lookup-end",
+    "web-context-begin",
     "memory-limit-set", "cache-model-set", "engine-window-created", "engine-window-mapped", "web-context-end",
     "sandbox-enabled", "user-script-added",
     "menu-installed", "window-created", "load-uri", "first-window-mapped", "window-presented", "hotkey-grab",
@@ -48,11 +51,11 @@ def read(path: Path) -> list[Line]:
 
 def _name(step: str) -> str:
     """The step without the "each " prefix and without what follows the first
-    word, but keeping the name of what was spawned."""
+    word, but keeping the name of what was spawned or of a proxy's interface."""
     step = step.removeprefix("each ")
     words = step.split(" ")
-    if words[0] == "spawn" and len(words) > 1:
-        return f"spawn {words[1]}"
+    if words[0] in ("spawn", "sync-proxy") and len(words) > 1:
+        return f"{words[0]} {words[1]}"
     return words[0]
 
 
