@@ -7,9 +7,9 @@
 
 #include "config/build_settings.h"
 #include "config/configuration.h"
-#include "host/environment.h"
-#include "host/launcher_badge.h"
-#include "host/notifications.h"
+#include "host/desktop/launcher_badge.h"
+#include "host/desktop/notifications.h"
+#include "platform/environment.h"
 #include "program/desktop.h"
 #include "program/server_window.h"
 #include "program/status_icon.h"
@@ -104,7 +104,7 @@ void run(Caller& caller, const ServerSettings&, CommandResponder respond) {
       // Present is enough: a value that was no server address still sets the
       // run's server aside from what is saved.
       .overridden =
-          host::environment_value(configuration::server_environment_variable).has_value()};
+          platform::environment_value(configuration::server_environment_variable).has_value()};
   nlohmann::ordered_json settings = server_settings_json(reply);
   settings["certificate"] = trusted_certificate_json(caller.desktop);
   respond(settings.dump());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/command_bridge.h"
-#include "host/web_window.h"
+#include "host/embed/command_bridge.h"
+#include "host/window/web_window.h"
 #include "web/command_request.h"
 
 namespace kestrow {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "host/colour_scheme.h"
+#include "host/desktop/colour_scheme.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
 #include "window/theme.h"

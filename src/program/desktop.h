@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "host/application.h"
-#include "host/colour_scheme.h"
-#include "host/network_watch.h"
-#include "host/status_notifier_item.h"
-#include "host/timeout.h"
-#include "host/worker_threads.h"
+#include "host/application/application.h"
+#include "host/desktop/colour_scheme.h"
+#include "host/desktop/status_notifier_item.h"
+#include "platform/network_watch.h"
+#include "platform/timeout.h"
+#include "platform/worker_threads.h"
 #include "program/shell.h"
 #include "web/grants.h"
 #include "window/hidden_memory.h"
@@ -46,16 +46,16 @@ struct Desktop {
   // Follows the desktop's colour scheme; nothing without a settings portal.
   std::unique_ptr<host::ColourSchemePortal> colour_scheme;
   // Shows the unreachable page when the first load hasn't started in time.
-  host::Timeout first_load_watch;
+  platform::Timeout first_load_watch;
   // Tries the server again when the network comes back or the machine wakes.
-  host::NetworkWatch network_watch;
+  platform::NetworkWatch network_watch;
   // The main window's spell out of sight, and the wait before the engine is
   // asked to give back memory (main_window.cpp).
   HiddenSpell main_hidden = HiddenSpell::seen;
-  host::Timeout main_hidden_wait;
+  platform::Timeout main_hidden_wait;
   // Last, so that it goes first: every worker has ended before anything it
   // uses goes (run() stops them as soon as the event loop ends).
-  host::WorkerThreads workers;
+  platform::WorkerThreads workers;
 };
 
 // The shared state. It exists before any window or command can ask for it;

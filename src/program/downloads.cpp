@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "host/downloads.h"
+#include "host/embed/engine_downloads.h"
 #include "program/desktop.h"
 #include "web/download_allowance.h"
 #include "web/download_name.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "config/configuration.h"
-#include "host/network_watch.h"
+#include "platform/network_watch.h"
 #include "program/desktop.h"
 #include "ui/local_pages.h"
 
@@ -54,7 +54,7 @@ bool first_load_refused_sign_in(Desktop& desktop, host::WebWindow& main) {
 }
 
 void retry_when_the_network_returns(Desktop& desktop) {
-  desktop.network_watch = host::watch_network_returning([&desktop] {
+  desktop.network_watch = platform::watch_network_returning([&desktop] {
     host::WebWindow* main = desktop.app->window(configuration::main_window_label);
     if (!main) return;
     Shell& state = shell(desktop);
@@ -70,7 +70,7 @@ void retry_when_the_network_returns(Desktop& desktop) {
     // for, when it was one of the server's, else the server.
     const auto asked = url::parse(shown);
     main->load_uri(asked && asked->origin() == state.server_url.origin() ? shown
-                                                                          : state.server_url.href());
+                                                                         : state.server_url.href());
   });
 }
 

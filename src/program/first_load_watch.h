@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/web_window.h"
+#include "host/window/web_window.h"
 
 namespace kestrow {
 
@@ -14,8 +14,7 @@ void watch_first_load(Desktop& desktop);
 // The server asks for a password before its first page: the engine's prompt
 // stays until the person answers (the watch doesn't replace it); one the
 // engine takes back (the load failed) leaves the unreachable page.
-void first_load_asks_for_password(Desktop& desktop, host::WebWindow& main,
-                                  host::SignInEvent event);
+void first_load_asks_for_password(Desktop& desktop, host::WebWindow& main, host::SignInEvent event);
 
 // The first page committed: true when it is the server's refusal after its
 // sign-in prompt (the person cancelled it), which then gives way to the page

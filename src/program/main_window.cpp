@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "config/configuration.h"
-#include "host/pointer_devices.h"
+#include "host/window/pointer_devices.h"
 #include "program/dark_style.h"
 #include "program/desktop.h"
 #include "program/first_load_watch.h"
@@ -33,7 +33,8 @@ void on_main_page_load(Desktop& desktop, host::WebWindow& window, host::LoadPhas
       // Only the server's own page: the engine commits a page of its own
       // for a load it refuses (a port it never contacts), which is no sign
       // that the server answered.
-      if (auto page = url::parse(window.uri()); page && page->origin() == state.server_url.origin()) {
+      if (auto page = url::parse(window.uri());
+          page && page->origin() == state.server_url.origin()) {
         if (first_load_refused_sign_in(desktop, window)) break;
         state.main_load_started = true;
       }

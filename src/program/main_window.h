@@ -5,7 +5,7 @@
 #include <string_view>
 #include <tl/expected.hpp>
 
-#include "host/web_window.h"
+#include "host/window/web_window.h"
 
 namespace kestrow {
 

@@ -9,11 +9,11 @@
 
 #include "config/build_settings.h"
 #include "config/configuration.h"
-#include "host/application_menu.h"
-#include "host/global_hotkey.h"
-#include "host/portal_shortcut.h"
-#include "host/system_opener.h"
+#include "host/application/application_menu.h"
+#include "host/desktop/global_hotkey.h"
 #include "menu/global_shortcut.h"
+#include "platform/portal_shortcut.h"
+#include "platform/system_opener.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
 #include "program/open_at_login.h"
@@ -53,7 +53,7 @@ void open_in_browser(Desktop& desktop) {
   const std::string address = window->uri();
   const auto parsed = url::parse(address);
   if (parsed && (parsed->scheme == "http" || parsed->scheme == "https"))
-    host::open_with_default_handler(address);
+    platform::open_with_default_handler(address);
 }
 
 void in_focused_window(Desktop& desktop, void (*act)(host::WebWindow&)) {
@@ -84,7 +84,7 @@ void run_program_action(Desktop& desktop, const ProgramAction& action) {
           [&](a::ZoomOut) { step_zoom(desktop, ZoomDirection::out); },
           [&](a::ZoomReset) { step_zoom(desktop, ZoomDirection::reset); },
           [&](a::OpenInBrowser) { open_in_browser(desktop); },
-          [&](a::OpenWebsite) { host::open_with_default_handler(build::website); },
+          [&](a::OpenWebsite) { platform::open_with_default_handler(build::website); },
           [&](a::ChangeServer) { open_change_server(desktop); },
           [&](a::CheckForUpdates) { check_for_updates_from_menu(desktop); },
           [&](a::ToggleOpenAtLogin) { toggle_open_at_login(desktop); },
@@ -119,9 +119,9 @@ void register_hotkey(Desktop& desktop) {
   if (grabbed) return show_hotkey(desktop, std::string(new_task_hotkey.display));
   std::optional<std::string> grab_error;
   if (host::has_x11_display()) grab_error = grabbed.error();
-  host::bind_portal_shortcut(
+  platform::bind_portal_shortcut(
       new_task_hotkey, portal_answer_timeout_seconds,
-      [&desktop, grab_error](tl::expected<host::TriggerDescription, std::string> bound) {
+      [&desktop, grab_error](tl::expected<platform::TriggerDescription, std::string> bound) {
         // The desktop may bind other keys than the ones asked for, or none:
         // the page is told the keys that work.
         std::optional<std::string> keys;
@@ -132,7 +132,7 @@ void register_hotkey(Desktop& desktop) {
                      bound ? "the desktop bound no keys to it"
                            : hotkey_failure_reason(grab_error, bound.error()).c_str());
       },
-      [&desktop](host::TriggerDescription keys) {
+      [&desktop](platform::TriggerDescription keys) {
         show_hotkey(desktop, bound_hotkey_display(keys));
       },
       [&desktop](std::optional<std::string> activation_token) {

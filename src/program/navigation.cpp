@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/system_opener.h"
+#include "platform/system_opener.h"
 #include "program/desktop.h"
 #include "web/navigation_policy.h"
 
@@ -17,7 +17,7 @@ bool navigation_allowed(Desktop& desktop, const NavigationRequest& request) {
     case NavigationAction::load:
       return true;
     case NavigationAction::open_externally:
-      host::open_with_default_handler(decision.address_to_open);
+      platform::open_with_default_handler(decision.address_to_open);
       return false;
     case NavigationAction::refuse:
       if (!decision.diagnostic.empty()) std::fputs(decision.diagnostic.c_str(), stderr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/web_window.h"
+#include "host/window/web_window.h"
 
 namespace kestrow {
 

@@ -1,6 +1,6 @@
 #include "program/notification_click.h"
 
-#include "host/notifications.h"
+#include "host/desktop/notifications.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
 #include "web/notification_tap.h"

@@ -7,9 +7,9 @@
 #include "config/configuration.h"
 #include "config/data_directory.h"
 #include "files/atomic_file.h"
-#include "host/application_menu.h"
-#include "host/environment.h"
+#include "host/application/application_menu.h"
 #include "menu/autostart_folder.h"
+#include "platform/environment.h"
 #include "program/desktop.h"
 
 namespace kestrow {
@@ -17,8 +17,8 @@ namespace kestrow {
 namespace {
 
 std::optional<std::filesystem::path> users_autostart_folder() {
-  return autostart_folder(host::environment_value("XDG_CONFIG_HOME"),
-                          home_folder(host::home_sources()));
+  return autostart_folder(platform::environment_value("XDG_CONFIG_HOME"),
+                          home_folder(platform::home_sources()));
 }
 
 std::string entry_name() {

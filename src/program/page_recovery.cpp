@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/message_dialog.h"
-#include "host/timeout.h"
+#include "host/window/message_dialog.h"
+#include "platform/timeout.h"
 #include "program/desktop.h"
 #include "ui/local_pages.h"
 #include "web/unresponsive_page.h"
@@ -28,7 +28,7 @@ struct PageWatch {
   std::optional<Clock::time_point> last_crash;
   // The program is ending the page's process itself, to load it afresh.
   bool restarting = false;
-  host::Timeout patience;
+  platform::Timeout patience;
   host::ShownDialog question;
   // Expires with the watch, for the dialog's answer to see.
   std::shared_ptr<bool> alive_token = std::make_shared<bool>(true);

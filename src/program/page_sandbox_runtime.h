@@ -4,7 +4,7 @@
 #include <string>
 #include <tl/expected.hpp>
 
-#include "host/page_sandbox.h"
+#include "platform/runtime_folder.h"
 
 namespace kestrow {
 
@@ -13,6 +13,7 @@ namespace kestrow {
 // one, else a private folder of the program's, kept for the run (nothing in
 // the first case). Called first thing, before GLib or GTK read the runtime
 // folder; an error when there can be none, which ends the start.
-tl::expected<std::optional<host::PrivateRuntimeFolder>, std::string> page_sandbox_runtime_folder();
+tl::expected<std::optional<platform::PrivateRuntimeFolder>, std::string>
+page_sandbox_runtime_folder();
 
 }  // namespace kestrow

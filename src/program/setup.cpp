@@ -3,8 +3,9 @@
 #include "config/build_settings.h"
 #include "config/configuration.h"
 #include "config/data_directory.h"
-#include "host/environment.h"
-#include "host/page_sandbox.h"
+#include "host/embed/page_sandbox.h"
+#include "platform/environment.h"
+#include "platform/runtime_folder.h"
 #include "program/dark_style.h"
 #include "program/deep_links.h"
 #include "program/desktop.h"
@@ -26,13 +27,13 @@ namespace kestrow {
 
 tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string> launch_uris) {
   auto data_directory =
-      kestrow::data_directory(host::home_sources(), configuration::application_id);
+      kestrow::data_directory(platform::home_sources(), configuration::application_id);
   if (!data_directory) return tl::unexpected(data_directory.error());
   desktop.data_directory = *data_directory;
   desktop.app->use_data_directory(*data_directory);
-  CompositingFacts compositing{host::has_gpu_render_node(),
-                               host::environment_value("WEBKIT_FORCE_COMPOSITING_MODE"),
-                               host::environment_value("WEBKIT_DISABLE_COMPOSITING_MODE")};
+  CompositingFacts compositing{platform::has_gpu_render_node(),
+                               platform::environment_value("WEBKIT_FORCE_COMPOSITING_MODE"),
+                               platform::environment_value("WEBKIT_DISABLE_COMPOSITING_MODE")};
   if (choose_compositing(compositing) == Compositing::without_acceleration)
     desktop.app->draw_without_acceleration();
   // No page runs outside the sandbox (its runtime folder was seen to at the
@@ -42,7 +43,7 @@ tl::expected<void, std::string> setup(Desktop& desktop, std::vector<std::string>
   // The environment's server is for this run only and is never saved.
   Stored stored = read_stored(*data_directory);
   std::optional<std::string> from_environment =
-      host::environment_value(configuration::server_environment_variable);
+      platform::environment_value(configuration::server_environment_variable);
   url::Url server = resolve_server(
       from_environment ? std::optional<std::string_view>(*from_environment) : std::nullopt, stored,
       build::default_server);

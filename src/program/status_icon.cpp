@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "config/configuration.h"
-#include "host/application_menu.h"
-#include "host/notifications.h"
-#include "host/status_notifier_item.h"
+#include "host/application/application_menu.h"
+#include "host/desktop/notifications.h"
+#include "host/desktop/status_notifier_item.h"
 #include "menu/status_menu.h"
 #include "program/desktop.h"
 #include "program/main_window.h"

@@ -8,8 +8,8 @@
 #include "config/build_settings.h"
 #include "config/configuration.h"
 #include "files/atomic_file.h"
-#include "host/certificates.h"
-#include "host/message_dialog.h"
+#include "host/embed/certificates.h"
+#include "host/window/message_dialog.h"
 #include "program/desktop.h"
 #include "server/server_address.h"
 #include "server/settings_file.h"
@@ -86,13 +86,14 @@ bool show_refused_certificate(Desktop& desktop, host::WebWindow& main,
     state.refused_certificate = failure;
   }
   const std::string page = unreachable_page_address(
-      state.server_url, CertificateNotice{.reason = verdict.reason,
-                                          .subject = failure.certificate.subject,
-                                          .issuer = failure.certificate.issuer,
-                                          .valid_from = failure.certificate.valid_from,
-                                          .valid_until = failure.certificate.valid_until,
-                                          .fingerprint = fingerprint_text(failure.certificate.sha256),
-                                          .trust_offered = verdict.trust_offered});
+      state.server_url,
+      CertificateNotice{.reason = verdict.reason,
+                        .subject = failure.certificate.subject,
+                        .issuer = failure.certificate.issuer,
+                        .valid_from = failure.certificate.valid_from,
+                        .valid_until = failure.certificate.valid_until,
+                        .fingerprint = fingerprint_text(failure.certificate.sha256),
+                        .trust_offered = verdict.trust_offered});
   // The page says now what the first-load watch would only say later, and
   // less well. A retry of the page that fails the same way leaves it in place.
   desktop.first_load_watch.cancel();

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/command_bridge.h"
-#include "host/web_window.h"
+#include "host/embed/command_bridge.h"
+#include "host/window/web_window.h"
 #include "server/certificate_trust.h"
 
 namespace kestrow {

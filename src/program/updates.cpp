@@ -13,11 +13,11 @@
 
 #include "config/build_settings.h"
 #include "config/configuration.h"
-#include "host/http_client.h"
-#include "host/main_thread.h"
-#include "host/message_dialog.h"
-#include "host/package_install.h"
-#include "host/worker_threads.h"
+#include "host/window/message_dialog.h"
+#include "platform/http_client.h"
+#include "platform/main_thread.h"
+#include "platform/package_install.h"
+#include "platform/worker_threads.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
 #include "update/application_folder.h"
@@ -59,8 +59,8 @@ UpdateStep advance_record(Updates& updates, const UpdateEvent& event) {
 // result: nothing when the program ends first.
 template <typename Result>
 std::optional<Result> on_main_thread_and_wait(std::function<Result()> work, std::stop_token stop) {
-  auto result = std::make_shared<host::Handover<Result>>();
-  host::run_on_main_thread([work = std::move(work), result] { result->give(work()); });
+  auto result = std::make_shared<platform::Handover<Result>>();
+  platform::run_on_main_thread([work = std::move(work), result] { result->give(work()); });
   return result->take(stop);
 }
 
@@ -69,8 +69,8 @@ std::optional<Result> on_main_thread_and_wait(std::function<Result()> work, std:
 // ends first.
 std::optional<bool> ask_in_main_window(Desktop& desktop, const MessageDialog& dialog,
                                        std::stop_token stop) {
-  auto answer = std::make_shared<host::Handover<bool>>();
-  host::run_on_main_thread([&desktop, dialog, answer] {
+  auto answer = std::make_shared<platform::Handover<bool>>();
+  platform::run_on_main_thread([&desktop, dialog, answer] {
     bring_main_forward(desktop);
     host::show_message_dialog(desktop.app->window(configuration::main_window_label), dialog,
                               [answer](bool first) { answer->give(first); });
@@ -80,13 +80,13 @@ std::optional<bool> ask_in_main_window(Desktop& desktop, const MessageDialog& di
 
 // Asks the update server whether there is something newer; `offer` gets it.
 UpdateEvent check_update_server(std::optional<UpdateOffer>& offer, std::stop_token stop) {
-  auto reply = host::http_get({.url = std::string(configuration::update_endpoint),
-                               .accept = update_settings::manifest_accept,
-                               .timeout = update_settings::manifest_timeout,
-                               .stall_limit = update_settings::stall_limit,
-                               .body_limit = update_settings::manifest_size_limit,
-                               .redirect_limit = update_settings::redirect_limit,
-                               .stop = stop});
+  auto reply = platform::http_get({.url = std::string(configuration::update_endpoint),
+                                   .accept = update_settings::manifest_accept,
+                                   .timeout = update_settings::manifest_timeout,
+                                   .stall_limit = update_settings::stall_limit,
+                                   .body_limit = update_settings::manifest_size_limit,
+                                   .redirect_limit = update_settings::redirect_limit,
+                                   .stop = stop});
   tl::expected<std::optional<UpdateOffer>, UpdateError> found =
       reply ? read_check_reply(reply->status, reply->body, configuration::version)
             : tl::unexpected(transfer_error(reply.error().body_too_large, reply.error().text));
@@ -102,16 +102,16 @@ UpdateEvent check_update_server(std::optional<UpdateOffer>& offer, std::stop_tok
 // Downloads, verifies and installs the offer in place of the program.
 tl::expected<void, UpdateError> install_offer(const Updates& updates, const UpdateOffer& offer,
                                               std::stop_token stop) {
-  auto folder = host::replaceable_application_folder(updates.executable);
+  auto folder = platform::replaceable_application_folder(updates.executable);
   if (!folder) return tl::unexpected(folder.error());
 
-  auto reply = host::http_get({.url = offer.package.url,
-                               .accept = update_settings::package_accept,
-                               .timeout = update_settings::download_timeout,
-                               .stall_limit = update_settings::stall_limit,
-                               .body_limit = update_settings::package_size_limit,
-                               .redirect_limit = update_settings::redirect_limit,
-                               .stop = stop});
+  auto reply = platform::http_get({.url = offer.package.url,
+                                   .accept = update_settings::package_accept,
+                                   .timeout = update_settings::download_timeout,
+                                   .stall_limit = update_settings::stall_limit,
+                                   .body_limit = update_settings::package_size_limit,
+                                   .redirect_limit = update_settings::redirect_limit,
+                                   .stop = stop});
   if (!reply)
     return tl::unexpected(transfer_error(reply.error().body_too_large, reply.error().text));
   if (reply->status < 200 || reply->status > 299)
@@ -125,7 +125,7 @@ tl::expected<void, UpdateError> install_offer(const Updates& updates, const Upda
     return tl::unexpected(other_error(verified.error()));
   // Ending now would leave nobody to restart into the new version.
   if (stop.stop_requested()) return tl::unexpected(other_error("the program is ending"));
-  return host::install_package(*folder, package);
+  return platform::install_package(*folder, package);
 }
 
 // Downloads, verifies and installs the offer, then restarts into it; returns
@@ -159,7 +159,7 @@ std::optional<UpdateOutcome> check_for_updates(Desktop& desktop, Updates& update
     const UpdateStep step = advance_record(updates, event);
     if (stop.stop_requested()) return std::nullopt;
     if (step.bring_main_forward)
-      host::run_on_main_thread([&desktop] { bring_main_forward(desktop); });
+      platform::run_on_main_thread([&desktop] { bring_main_forward(desktop); });
     std::optional<bool> answer = false;
     if (step.dialog) answer = ask_in_main_window(desktop, *step.dialog, stop);
     if (!answer) return std::nullopt;
@@ -199,7 +199,7 @@ void start_check(Desktop& desktop, bool interactive, Outcome done) {
         if (outcome && done) return done(*outcome);
         // What `done` holds (a page's call) belongs to the main thread, and goes
         // there; the program is ending, so it is simply never answered.
-        if (done) host::run_on_main_thread([done = std::move(done)] {});
+        if (done) platform::run_on_main_thread([done = std::move(done)] {});
       });
 }
 
@@ -233,7 +233,7 @@ bool installs_updates(const Desktop& desktop) {
 void remove_update_leftovers(const Desktop& desktop) {
   if (desktop.app->executable())
     if (auto folder = application_folder_of(*desktop.app->executable()))
-      host::remove_update_leftovers(*folder);
+      platform::remove_update_leftovers(*folder);
 }
 
 void start_automatic_update_checks(Desktop& desktop) {
@@ -242,7 +242,7 @@ void start_automatic_update_checks(Desktop& desktop) {
     // The thread only starts checks and sleeps.
     desktop.workers.start([&desktop](std::stop_token stop) {
       do start_check(desktop, /*interactive=*/false, nullptr);
-      while (host::sleep_unless_stopped(update_settings::check_interval, stop));
+      while (platform::sleep_unless_stopped(update_settings::check_interval, stop));
     });
   });
 }
@@ -256,7 +256,7 @@ void answer_check_updates(Desktop& desktop, host::CommandResponder respond) {
   start_check(desktop, /*interactive=*/true, [responder](UpdateOutcome outcome) mutable {
     // The page is answered on the main thread, where the
     // responder then ends too.
-    host::run_on_main_thread([responder = std::move(responder), outcome] {
+    platform::run_on_main_thread([responder = std::move(responder), outcome] {
       (*responder)(nlohmann::json(outcome_text(outcome)).dump());
     });
   });

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "host/command_bridge.h"
+#include "host/embed/command_bridge.h"
 
 namespace kestrow {
 

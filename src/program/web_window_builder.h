@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/web_window.h"
+#include "host/window/web_window.h"
 
 namespace kestrow {
 

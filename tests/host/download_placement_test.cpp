@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/downloads.h"
+#include "host/embed/engine_downloads.h"
 
 namespace kestrow::host {
 namespace {
