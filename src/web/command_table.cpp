@@ -140,7 +140,7 @@ template <std::size_t... Index>
 constexpr auto make_rows(std::index_sequence<Index...>) {
   return std::array<Row, sizeof...(Index)>{
       Row{CommandFacts{std::variant_alternative_t<Index, Command>::name,
-                       std::variant_alternative_t<Index, Command>::permissions},
+                       permissions_of<std::variant_alternative_t<Index, Command>>},
           [](ArgumentReader& in) {
             return read(std::type_identity<std::variant_alternative_t<Index, Command>>{}, in);
           }}...};

@@ -1,8 +1,9 @@
 #pragma once
 
 // Every command the command bridge carries, one row each. A row is the
-// command's record: its name as pages call it, the permissions that allow and
-// deny it, and the arguments a call carries. The grant check, the argument
+// command's record: its name as pages call it (which gives the permissions
+// that allow and deny it, see permissions_of) and the arguments a call
+// carries. The grant check, the argument
 // rules and the program's dispatch all read this one table, and the dispatch
 // has a handler for each row by its record's type, so a row without a handler
 // does not build.
@@ -15,6 +16,8 @@
 // command_table.cpp, then build: the compiler names the handler still missing
 // in src/program/commands.cpp.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,19 +34,56 @@ struct CommandPermissions {
   std::string_view deny;
 };
 
+// A command's permissions follow from its name, which is thus written once:
+// "allow-<name>" and "deny-<name>" with '_' written '-', and for a command of
+// the bridge's own, "<plugin>|<name>", "<plugin>:allow-<name>".
+template <std::size_t Capacity>
+struct PermissionName {
+  std::array<char, Capacity> text{};
+  std::size_t size = 0;
+  constexpr std::string_view view() const { return {text.data(), size}; }
+};
+
+template <std::size_t Capacity>
+constexpr PermissionName<Capacity> permission_name(std::string_view command,
+                                                   std::string_view verb) {
+  PermissionName<Capacity> out;
+  auto put = [&out](char c) { out.text[out.size++] = c; };
+  const std::size_t bar = command.find('|');
+  if (bar != std::string_view::npos) {
+    for (char c : command.substr(0, bar)) put(c);
+    put(':');
+    command.remove_prefix(bar + 1);
+  }
+  for (char c : verb) put(c);
+  put('-');
+  for (char c : command) put(c == '_' ? '-' : c);
+  return out;
+}
+
+template <typename Record>
+struct PermissionsOf {
+  // The longer verb, its hyphen, and the colon that takes the bar's place.
+  static constexpr std::size_t capacity = Record::name.size() + 7;
+  static constexpr auto allow = permission_name<capacity>(Record::name, "allow");
+  static constexpr auto deny = permission_name<capacity>(Record::name, "deny");
+};
+
+template <typename Record>
+inline constexpr CommandPermissions permissions_of{PermissionsOf<Record>::allow.view(),
+                                                   PermissionsOf<Record>::deny.view()};
+
 namespace commands {
 
 // The web application's commands.
 
 struct Attach {
   static constexpr std::string_view name = "attach";
-  static constexpr CommandPermissions permissions{"allow-attach", "deny-attach"};
   std::optional<std::string> api_origin;  // "apiOrigin", optional
 };
 
 struct Notify {
   static constexpr std::string_view name = "notify";
-  static constexpr CommandPermissions permissions{"allow-notify", "deny-notify"};
   std::string title;
   std::string body;
   std::optional<std::string> path;
@@ -52,30 +92,25 @@ struct Notify {
 
 struct SetBadge {
   static constexpr std::string_view name = "set_badge";
-  static constexpr CommandPermissions permissions{"allow-set-badge", "deny-set-badge"};
   std::uint32_t count = 0;
 };
 
 struct CheckUpdates {
   static constexpr std::string_view name = "check_updates";
-  static constexpr CommandPermissions permissions{"allow-check-updates", "deny-check-updates"};
 };
 
 // The commands of the program's own pages.
 
 struct ServerSettings {
   static constexpr std::string_view name = "server_settings";
-  static constexpr CommandPermissions permissions{"allow-server-settings", "deny-server-settings"};
 };
 
 struct ChangeServer {
   static constexpr std::string_view name = "change_server";
-  static constexpr CommandPermissions permissions{"allow-change-server", "deny-change-server"};
 };
 
 struct SetServer {
   static constexpr std::string_view name = "set_server";
-  static constexpr CommandPermissions permissions{"allow-set-server", "deny-set-server"};
   std::optional<std::string> url;
 };
 
@@ -84,15 +119,11 @@ struct SetServer {
 // Server page forgets a trusted certificate.
 struct TrustCertificate {
   static constexpr std::string_view name = "trust_certificate";
-  static constexpr CommandPermissions permissions{"allow-trust-certificate",
-                                                  "deny-trust-certificate"};
   std::string fingerprint;
 };
 
 struct ForgetCertificate {
   static constexpr std::string_view name = "forget_certificate";
-  static constexpr CommandPermissions permissions{"allow-forget-certificate",
-                                                  "deny-forget-certificate"};
 };
 
 // The bridge's own commands, behind listen and unlisten and the window calls
@@ -100,35 +131,25 @@ struct ForgetCertificate {
 
 struct EventListen {
   static constexpr std::string_view name = "core:event|listen";
-  static constexpr CommandPermissions permissions{"core:event:allow-listen",
-                                                  "core:event:deny-listen"};
   std::string event;
 };
 
 struct EventUnlisten {
   static constexpr std::string_view name = "core:event|unlisten";
-  static constexpr CommandPermissions permissions{"core:event:allow-unlisten",
-                                                  "core:event:deny-unlisten"};
   std::string event;
   std::uint32_t id = 0;
 };
 
 struct WindowClose {
   static constexpr std::string_view name = "core:window|close";
-  static constexpr CommandPermissions permissions{"core:window:allow-close",
-                                                  "core:window:deny-close"};
 };
 
 struct WindowStartDragging {
   static constexpr std::string_view name = "core:window|start_dragging";
-  static constexpr CommandPermissions permissions{"core:window:allow-start-dragging",
-                                                  "core:window:deny-start-dragging"};
 };
 
 struct WindowToggleMaximize {
   static constexpr std::string_view name = "core:window|internal_toggle_maximize";
-  static constexpr CommandPermissions permissions{"core:window:allow-internal-toggle-maximize",
-                                                  "core:window:deny-internal-toggle-maximize"};
 };
 
 }  // namespace commands
@@ -138,9 +159,9 @@ struct WindowToggleMaximize {
 using Command =
     std::variant<commands::Attach, commands::Notify, commands::SetBadge, commands::CheckUpdates,
                  commands::ServerSettings, commands::ChangeServer, commands::SetServer,
-                 commands::TrustCertificate, commands::ForgetCertificate,
-                 commands::EventListen, commands::EventUnlisten, commands::WindowClose,
-                 commands::WindowStartDragging, commands::WindowToggleMaximize>;
+                 commands::TrustCertificate, commands::ForgetCertificate, commands::EventListen,
+                 commands::EventUnlisten, commands::WindowClose, commands::WindowStartDragging,
+                 commands::WindowToggleMaximize>;
 
 // What the grant check needs of a row.
 struct CommandFacts {

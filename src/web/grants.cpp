@@ -54,17 +54,17 @@ std::vector<Grant> built_in_grants() {
             .windows = {std::string(configuration::main_window_label)},
             .covers_local_pages = true,
             .remote = std::nullopt,
-            .permissions = {std::string(ChangeServer::permissions.allow),
-                            std::string(ServerSettings::permissions.allow),
-                            std::string(TrustCertificate::permissions.allow)}},
+            .permissions = {std::string(permissions_of<ChangeServer>.allow),
+                            std::string(permissions_of<ServerSettings>.allow),
+                            std::string(permissions_of<TrustCertificate>.allow)}},
       Grant{.identifier = "local-server",
             .windows = {std::string(configuration::server_window_label)},
             .covers_local_pages = true,
             .remote = std::nullopt,
-            .permissions = {std::string(ServerSettings::permissions.allow),
-                            std::string(SetServer::permissions.allow),
-                            std::string(ForgetCertificate::permissions.allow),
-                            std::string(WindowClose::permissions.allow)}},
+            .permissions = {std::string(permissions_of<ServerSettings>.allow),
+                            std::string(permissions_of<SetServer>.allow),
+                            std::string(permissions_of<ForgetCertificate>.allow),
+                            std::string(permissions_of<WindowClose>.allow)}},
   };
 }
 
@@ -77,14 +77,14 @@ tl::expected<Grant, std::string> server_grant(const url::Url& server_address) {
                .windows = {std::string(configuration::main_window_label)},
                .covers_local_pages = true,
                .remote = std::move(origin),
-               .permissions = {std::string(EventListen::permissions.allow),
-                               std::string(EventUnlisten::permissions.allow),
-                               std::string(Attach::permissions.allow),
-                               std::string(SetBadge::permissions.allow),
-                               std::string(Notify::permissions.allow),
-                               std::string(CheckUpdates::permissions.allow),
-                               std::string(WindowStartDragging::permissions.allow),
-                               std::string(WindowToggleMaximize::permissions.allow)}};
+               .permissions = {std::string(permissions_of<EventListen>.allow),
+                               std::string(permissions_of<EventUnlisten>.allow),
+                               std::string(permissions_of<Attach>.allow),
+                               std::string(permissions_of<SetBadge>.allow),
+                               std::string(permissions_of<Notify>.allow),
+                               std::string(permissions_of<CheckUpdates>.allow),
+                               std::string(permissions_of<WindowStartDragging>.allow),
+                               std::string(permissions_of<WindowToggleMaximize>.allow)}};
 }
 
 bool command_allowed(const std::vector<Grant>& grants, std::string_view command,
