@@ -4,7 +4,6 @@
 // hook and command reaches the rest of the program through this one record.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "host/desktop/colour_scheme.h"
 #include "host/desktop/status_notifier_item.h"
 #include "platform/network_watch.h"
+#include "platform/standard_error.h"
 #include "platform/timeout.h"
 #include "platform/worker_threads.h"
 #include "program/shell.h"
@@ -62,7 +62,7 @@ struct Desktop {
 // asking earlier is a programming error that must not go unnoticed.
 inline Shell& shell(Desktop& desktop) {
   if (!desktop.shell) {
-    std::fputs("kestrow: the shared state was used before setup created it\n", stderr);
+    platform::tell("the shared state was used before setup created it");
     std::abort();
   }
   return *desktop.shell;

@@ -1,9 +1,9 @@
 #include "program/downloads.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "host/embed/engine_downloads.h"
+#include "platform/standard_error.h"
 #include "program/desktop.h"
 #include "web/download_allowance.h"
 #include "web/download_name.h"
@@ -48,8 +48,8 @@ void download_finished(Desktop& desktop, const std::string& address,
   for (;;) {
     auto placed = host::move_without_replacing(*written, target);
     if (!placed) {
-      std::fprintf(stderr, "kestrow: couldn't put a finished download in place as %s: %s\n",
-                   target.c_str(), placed.error().c_str());
+      platform::tell(
+          {"couldn't put a finished download in place as ", target.string(), ": ", placed.error()});
       return;
     }
     if (*placed == host::Placement::moved) break;
@@ -57,8 +57,7 @@ void download_finished(Desktop& desktop, const std::string& address,
     std::filesystem::path next = choose_download_path(
         target.filename().string(), target.parent_path(), state.downloads, host::entry_exists);
     if (next == target) {
-      std::fprintf(stderr, "kestrow: couldn't put a finished download in place as %s\n",
-                   target.c_str());
+      platform::tell({"couldn't put a finished download in place as ", target.string()});
       return;
     }
     target = std::move(next);
@@ -69,7 +68,7 @@ void download_finished(Desktop& desktop, const std::string& address,
 bool admit(const std::string& address, bool user_gesture, DownloadAllowance& page) {
   DownloadAdmission admission = admit_download(page, user_gesture);
   page = admission.after;
-  if (!admission.allowed) std::fputs(refused_download_line(address).c_str(), stderr);
+  if (!admission.allowed) platform::tell(refused_download_line(address));
   return admission.allowed;
 }
 

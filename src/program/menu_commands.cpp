@@ -1,7 +1,6 @@
 #include "program/menu_commands.h"
 
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "host/desktop/global_hotkey.h"
 #include "menu/global_shortcut.h"
 #include "platform/portal_shortcut.h"
+#include "platform/standard_error.h"
 #include "platform/system_opener.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
@@ -127,10 +127,9 @@ void register_hotkey(Desktop& desktop) {
         std::optional<std::string> keys;
         if (bound) keys = bound_hotkey_display(*bound);
         if (keys) return show_hotkey(desktop, std::move(keys));
-        std::fprintf(stderr, "kestrow: the %s hotkey is taken: %s\n",
-                     std::string(new_task_hotkey.display).c_str(),
-                     bound ? "the desktop bound no keys to it"
-                           : hotkey_failure_reason(grab_error, bound.error()).c_str());
+        platform::tell({"the ", new_task_hotkey.display, " hotkey is taken: ",
+                        bound ? std::string("the desktop bound no keys to it")
+                              : hotkey_failure_reason(grab_error, bound.error())});
       },
       [&desktop](platform::TriggerDescription keys) {
         show_hotkey(desktop, bound_hotkey_display(keys));

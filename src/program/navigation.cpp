@@ -1,7 +1,6 @@
 #include "program/navigation.h"
 
-#include <cstdio>
-
+#include "platform/standard_error.h"
 #include "platform/system_opener.h"
 #include "program/desktop.h"
 #include "web/navigation_policy.h"
@@ -20,7 +19,7 @@ bool navigation_allowed(Desktop& desktop, const NavigationRequest& request) {
       platform::open_with_default_handler(decision.address_to_open);
       return false;
     case NavigationAction::refuse:
-      if (!decision.diagnostic.empty()) std::fputs(decision.diagnostic.c_str(), stderr);
+      if (!decision.diagnostic.empty()) platform::tell(decision.diagnostic);
       return false;
   }
   return false;

@@ -1,7 +1,6 @@
 #include "program/new_window.h"
 
-#include <cstdio>
-
+#include "platform/standard_error.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
 #include "program/navigation.h"
@@ -25,7 +24,7 @@ host::WebWindow* new_window_decision(Desktop& desktop, host::WebWindow& opener,
   const NewWindowDecision decision = decide_new_window(*parsed, state.server_url, requester);
   switch (decision.action) {
     case NewWindowAction::nothing:
-      if (!decision.diagnostic.empty()) std::fputs(decision.diagnostic.c_str(), stderr);
+      if (!decision.diagnostic.empty()) platform::tell(decision.diagnostic);
       return nullptr;
     case NewWindowAction::route_in_app:
       send_to_main_page(desktop, open_page_payload(decision.open_path));

@@ -1,8 +1,7 @@
 #include "program/run.h"
 
-#include <cstdio>
-
 #include "config/configuration.h"
+#include "platform/standard_error.h"
 #include "program/commands.h"
 #include "program/deep_links.h"
 #include "program/desktop.h"
@@ -14,7 +13,7 @@ namespace kestrow {
 int run(int argc, char** argv) {
   auto sandbox_runtime = page_sandbox_runtime_folder();
   if (!sandbox_runtime) {
-    std::fprintf(stderr, "kestrow: couldn't start: %s\n", sandbox_runtime.error().c_str());
+    platform::tell({"couldn't start: ", sandbox_runtime.error()});
     return 1;
   }
   Desktop desktop;
@@ -45,7 +44,7 @@ int run(int argc, char** argv) {
   };
   auto app = host::Application::build(std::string(configuration::application_id), std::move(hooks));
   if (!app) {
-    std::fprintf(stderr, "kestrow: couldn't start: %s\n", app.error().c_str());
+    platform::tell({"couldn't start: ", app.error()});
     return 1;
   }
   desktop.app = std::move(*app);

@@ -1,6 +1,5 @@
 #include "program/trusted_certificate.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "files/atomic_file.h"
 #include "host/embed/certificates.h"
 #include "host/window/message_dialog.h"
+#include "platform/standard_error.h"
 #include "program/desktop.h"
 #include "server/server_address.h"
 #include "server/settings_file.h"
@@ -31,8 +31,7 @@ std::optional<TrustedCertificate> read_trusted_file(const std::filesystem::path&
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return std::nullopt;
   const auto ignored = [&path](const std::string& why) {
-    std::fprintf(stderr, "kestrow: ignored the trusted certificate in %s: %s\n", path.c_str(),
-                 why.c_str());
+    platform::tell({"ignored the trusted certificate in ", path.string(), ": ", why});
     return std::nullopt;
   };
   const std::optional<std::string> bytes = read_whole_file(path);

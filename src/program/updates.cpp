@@ -1,6 +1,5 @@
 #include "program/updates.h"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "platform/http_client.h"
 #include "platform/main_thread.h"
 #include "platform/package_install.h"
+#include "platform/standard_error.h"
 #include "platform/worker_threads.h"
 #include "program/desktop.h"
 #include "program/main_window.h"
@@ -91,7 +91,7 @@ UpdateEvent check_update_server(std::optional<UpdateOffer>& offer, std::stop_tok
       reply ? read_check_reply(reply->status, reply->body, configuration::version)
             : tl::unexpected(transfer_error(reply.error().body_too_large, reply.error().text));
   if (!found) {
-    std::fprintf(stderr, "kestrow: update check: %s\n", found.error().text.c_str());
+    platform::tell({"update check: ", found.error().text});
     return CheckFailed{found.error().failure_class};
   }
   if (!*found) return NoNewerVersion{};
@@ -135,17 +135,14 @@ UpdateEvent install_and_restart(Desktop& desktop, const Updates& updates, const 
                                 std::stop_token stop) {
   auto installed = install_offer(updates, offer, stop);
   if (!installed) {
-    std::fprintf(stderr, "kestrow: installing update %s: %s\n", offer.version.c_str(),
-                 installed.error().text.c_str());
+    platform::tell({"installing update ", offer.version, ": ", installed.error().text});
     return InstallFailed{offer.version, installed.error().failure_class};
   }
   auto restarted = on_main_thread_and_wait<tl::expected<void, std::string>>(
       [&desktop] { return desktop.app->restart(); }, stop);
   if (restarted)
-    std::fprintf(stderr,
-                 "kestrow: installing update %s: it is installed, but the program could "
-                 "not restart: %s\n",
-                 offer.version.c_str(), restarted->error().c_str());
+    platform::tell({"installing update ", offer.version,
+                    ": it is installed, but the program could not restart: ", restarted->error()});
   return RestartFailed{offer.version};
 }
 
@@ -191,7 +188,7 @@ void start_check(Desktop& desktop, bool interactive, Outcome done) {
         try {
           outcome = check_for_updates(desktop, updates, interactive, stop);
         } catch (const std::exception& error) {
-          std::fprintf(stderr, "kestrow: update check: %s\n", error.what());
+          platform::tell({"update check: ", error.what()});
           std::lock_guard guard(updates.lock);
           updates.state.phase = UpdatePhase::idle;
           updates.state.version.clear();

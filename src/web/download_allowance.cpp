@@ -23,9 +23,9 @@ std::string refused_download_line(std::string_view address) {
     shown += byte < 0x20 || byte == 0x7F ? '?' : character;
   }
   if (address.size() > shown_address_limit) shown += "...";
-  return "kestrow: refused a download the page started without a click, as it already had one "
+  return "refused a download the page started without a click, as it already had one "
          "in this page load: " +
-         shown + "\n";
+         shown;
 }
 
 }  // namespace kestrow

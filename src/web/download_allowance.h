@@ -31,8 +31,9 @@ struct DownloadAdmission {
 // while there is one left.
 DownloadAdmission admit_download(DownloadAllowance allowance, bool user_gesture);
 
-// The line on standard error for a download refused for want of a click:
-// the address, cut to a readable length, so a developer can tell which one.
+// The line on standard error (after the program's name) for a download
+// refused for want of a click: the address, cut to a readable length, so a developer can tell which
+// one.
 std::string refused_download_line(std::string_view address);
 
 }  // namespace kestrow

@@ -50,9 +50,9 @@ NavigationDecision open_externally(const url::Url& address) {
 // The scheme comes from the parser, so it holds only ASCII letters, digits,
 // "+", "-" and "." and is safe to write as it is.
 NavigationDecision refuse(std::string_view scheme) {
-  std::string line = "kestrow: not opening a ";
+  std::string line = "not opening a ";
   line += scheme;
-  line += ": link\n";
+  line += ": link";
   return {.action = NavigationAction::refuse, .address_to_open = {}, .diagnostic = std::move(line)};
 }
 
@@ -72,7 +72,7 @@ NavigationDecision decide_navigation(std::string_view address,
   if (!parsed) {
     return {.action = NavigationAction::refuse,
             .address_to_open = {},
-            .diagnostic = "kestrow: not opening an unreadable link\n"};
+            .diagnostic = "not opening an unreadable link"};
   }
 
   const std::string& scheme = parsed->scheme;
@@ -100,7 +100,7 @@ NavigationDecision decide_navigation_step(std::string_view address,
       // The engine lets a frame of another site move the page to any address
       // of the page's own site; only the Referer tells who asked.
       if (stage == NavigationStage::main_frame_response && requester == Requester::another_site)
-        return stay("kestrow: not letting another site's frame move the page\n");
+        return stay("not letting another site's frame move the page");
       return decision;
     case NavigationAction::open_externally:
       // A frame's own load of another site, or the main frame's move to one,
@@ -111,8 +111,7 @@ NavigationDecision decide_navigation_step(std::string_view address,
       // A failure says nothing of who asked; the person's and the
       // application's moves to another site were answered before.
       if (stage == NavigationStage::main_frame_failure) return stay({});
-      if (!is_persons_or_applications(requester))
-        return stay("kestrow: not opening a link nobody clicked\n");
+      if (!is_persons_or_applications(requester)) return stay("not opening a link nobody clicked");
       return decision;
     case NavigationAction::refuse:
       return decision;

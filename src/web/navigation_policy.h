@@ -19,7 +19,7 @@ enum class NavigationAction { load, open_externally, refuse };
 struct NavigationDecision {
   NavigationAction action = NavigationAction::refuse;
   std::string address_to_open;  // open_externally: the address's full serialisation
-  std::string diagnostic;       // refuse: the line to write, ending with a line feed
+  std::string diagnostic;       // refuse: the line to write, after the program's name
 };
 
 // `app_origins` is a copy of the application's own origins taken for this one

@@ -60,7 +60,7 @@ NewWindowDecision route_or_viewer(const url::Url& address, const url::Url& serve
   if (address.query) open += "?" + *address.query;
   if (address.fragment) open += "#" + *address.fragment;
   if (!stays_on_the_server(open, path, server_url))
-    return nothing("kestrow: not showing a page whose path names another host\n");
+    return nothing("not showing a page whose path names another host");
   return {.action = NewWindowAction::route_in_app, .open_path = std::move(open), .diagnostic = {}};
 }
 
@@ -73,7 +73,7 @@ NewWindowDecision decide_new_window(const url::Url& address, const url::Url& ser
   const bool allowed = decision.action == NewWindowAction::open_viewer
                            ? requester == Requester::person
                            : is_persons_or_applications(requester);
-  if (!allowed) return nothing("kestrow: not opening a window nobody clicked for\n");
+  if (!allowed) return nothing("not opening a window nobody clicked for");
   return decision;
 }
 

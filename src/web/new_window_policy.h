@@ -22,7 +22,7 @@ struct NewWindowDecision {
   // event: the address's path, then "?" and the query and "#" and the fragment
   // when it has them (even empty ones).
   std::string open_path;
-  // nothing: the line to write, when there is one.
+  // nothing: the line to write after the program's name, when there is one.
   std::string diagnostic;
 };
 

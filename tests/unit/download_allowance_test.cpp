@@ -45,13 +45,13 @@ TEST(DownloadAllowance, APageLoadStartsWithItsOwnAutomaticDownload) {
 
 TEST(DownloadAllowance, TheRefusalLineNamesTheAddressOnOneLine) {
   const std::string prefix =
-      "kestrow: refused a download the page started without a click, as it already had one in "
+      "refused a download the page started without a click, as it already had one in "
       "this page load: ";
   EXPECT_EQ(refused_download_line("https://ads.example/file.exe"),
-            prefix + "https://ads.example/file.exe\n");
-  EXPECT_EQ(refused_download_line("data:text/plain,a\nb\rc"), prefix + "data:text/plain,a?b?c\n");
+            prefix + "https://ads.example/file.exe");
+  EXPECT_EQ(refused_download_line("data:text/plain,a\nb\rc"), prefix + "data:text/plain,a?b?c");
   const std::string long_address = "data:application/octet-stream;base64," + std::string(500, 'A');
-  EXPECT_EQ(refused_download_line(long_address), prefix + long_address.substr(0, 200) + "...\n");
+  EXPECT_EQ(refused_download_line(long_address), prefix + long_address.substr(0, 200) + "...");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ struct AddressCase {
   std::string_view opened_or_line;  // the address to open, or the diagnostic line
 };
 
-void expect_decisions(const std::vector<url::Origin>& app_origins, const std::vector<AddressCase>& cases) {
+void expect_decisions(const std::vector<url::Origin>& app_origins,
+                      const std::vector<AddressCase>& cases) {
   for (const AddressCase& c : cases) {
     const NavigationDecision decision = decide_navigation(c.address, app_origins);
     EXPECT_EQ(decision.action, c.action) << c.address;
@@ -61,42 +62,43 @@ TEST(DecideNavigation, FollowsTheSchemeTableWithTheServersOriginListed) {
           {"mailto:a@example.com?subject=Hi&attach=/etc/passwd&body=x", open,
            "mailto:a@example.com?subject=Hi&body=x"},
           {"mailto:a@example.com?ATTACHMENT=~/.ssh/id_rsa", open, "mailto:a@example.com"},
-          {"mailto:a@example.com?att%61ch=/etc/passwd&Attach=a&attach", open, "mailto:a@example.com"},
+          {"mailto:a@example.com?att%61ch=/etc/passwd&Attach=a&attach", open,
+           "mailto:a@example.com"},
           {"mailto:a@example.com?attachments=1&x-attach=2#attach=3", open,
            "mailto:a@example.com?attachments=1&x-attach=2#attach=3"},
-          {"tel:+15551234", refuse, "kestrow: not opening a tel: link\n"},
-          {"data:text/html,<p>hi</p>", refuse, "kestrow: not opening a data: link\n"},
-          {"file:///etc/passwd", refuse, "kestrow: not opening a file: link\n"},
-          {"javascript:alert(1)", refuse, "kestrow: not opening a javascript: link\n"},
-          {"ws://app.example.com/socket", refuse, "kestrow: not opening a ws: link\n"},
-          {"wss://app.example.com/socket", refuse, "kestrow: not opening a wss: link\n"},
-          {"ftp://files.example.com/", refuse, "kestrow: not opening a ftp: link\n"},
-          {"kestrow://app/tasks/7", refuse, "kestrow: not opening a kestrow: link\n"},
+          {"tel:+15551234", refuse, "not opening a tel: link"},
+          {"data:text/html,<p>hi</p>", refuse, "not opening a data: link"},
+          {"file:///etc/passwd", refuse, "not opening a file: link"},
+          {"javascript:alert(1)", refuse, "not opening a javascript: link"},
+          {"ws://app.example.com/socket", refuse, "not opening a ws: link"},
+          {"wss://app.example.com/socket", refuse, "not opening a wss: link"},
+          {"ftp://files.example.com/", refuse, "not opening a ftp: link"},
+          {"kestrow://app/tasks/7", refuse, "not opening a kestrow: link"},
           {"blob:https://app.example.com/4f1b6c2a-1d2e-4f00-9a7b-1c2d3e4f5a6b", load, ""},
-          {"blob:https://evil.test/4f1b6c2a", refuse, "kestrow: not opening a blob: link\n"},
-          {"blob:https://app.example.com:8443/4f1b", refuse, "kestrow: not opening a blob: link\n"},
-          {"blob:null/4f1b", refuse, "kestrow: not opening a blob: link\n"},
-          {"blob:kestrow-local://localhost/4f1b", refuse, "kestrow: not opening a blob: link\n"},
+          {"blob:https://evil.test/4f1b6c2a", refuse, "not opening a blob: link"},
+          {"blob:https://app.example.com:8443/4f1b", refuse, "not opening a blob: link"},
+          {"blob:null/4f1b", refuse, "not opening a blob: link"},
+          {"blob:kestrow-local://localhost/4f1b", refuse, "not opening a blob: link"},
           {"about:blank", load, ""},
           {"about:srcdoc", load, ""},
           {"kestrow-local://localhost/server.html", load, ""},
           {"kestrow-local://localhost/unreachable.html?server=https%3A%2F%2Fapp.example.com", load,
            ""},
-          {"", refuse, "kestrow: not opening an unreadable link\n"},
-          {"https://", refuse, "kestrow: not opening an unreadable link\n"},
-          {"/tasks/7", refuse, "kestrow: not opening an unreadable link\n"},
-          {"https://exa mple.com/", refuse, "kestrow: not opening an unreadable link\n"},
+          {"", refuse, "not opening an unreadable link"},
+          {"https://", refuse, "not opening an unreadable link"},
+          {"/tasks/7", refuse, "not opening an unreadable link"},
+          {"https://exa mple.com/", refuse, "not opening an unreadable link"},
       });
 }
 
 TEST(DecideNavigation, LocalAndBlankPagesLoadWhateverTheListHolds) {
-  expect_decisions(
-      {}, {
-              {"about:blank", load, ""},
-              {"kestrow-local://localhost/server.html", load, ""},
-              {"https://app.example.com/", open, "https://app.example.com/"},
-              {"blob:https://app.example.com/4f1b", refuse, "kestrow: not opening a blob: link\n"},
-          });
+  expect_decisions({},
+                   {
+                       {"about:blank", load, ""},
+                       {"kestrow-local://localhost/server.html", load, ""},
+                       {"https://app.example.com/", open, "https://app.example.com/"},
+                       {"blob:https://app.example.com/4f1b", refuse, "not opening a blob: link"},
+                   });
 }
 
 TEST(DecideNavigation, AnAdmittedApiOriginLoadsOnItsOwnPortOnly) {

@@ -19,9 +19,8 @@ constexpr auto application = Requester::application;
 constexpr auto unknown = Requester::unknown;
 constexpr auto another_site = Requester::another_site;
 
-constexpr std::string_view nobody_clicked = "kestrow: not opening a link nobody clicked\n";
-constexpr std::string_view moved_by_frame =
-    "kestrow: not letting another site's frame move the page\n";
+constexpr std::string_view nobody_clicked = "not opening a link nobody clicked";
+constexpr std::string_view moved_by_frame = "not letting another site's frame move the page";
 
 TEST(DecideNavigationStep, OnlyThePersonOrTheApplicationSendsAnAddressElsewhere) {
   const std::vector<url::Origin> app_origins = {url::parse("https://app.example.com/")->origin()};
@@ -60,7 +59,7 @@ TEST(DecideNavigationStep, OnlyThePersonOrTheApplicationSendsAnAddressElsewhere)
       {"https://app.example.com/next", response, unknown, load, ""},
       {"https://app.example.com/next", response, application, load, ""},
       // Refusals stay refusals, whoever asks.
-      {"tel:+15551234567", followed, person, refuse, "kestrow: not opening a tel: link\n"},
+      {"tel:+15551234567", followed, person, refuse, "not opening a tel: link"},
       {"about:blank", other_move, another_site, load, ""},
   };
   for (const Case& c : cases) {

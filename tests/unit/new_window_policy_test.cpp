@@ -75,12 +75,12 @@ TEST(DecideNewWindow, RoutesNoPathThatWouldNameAnotherHost) {
        {"https://app.example.com//evil.example/x", "https://app.example.com/\\evil.example/x",
         "https://app.example.com//files/1", "https://app.example.com/%2F/evil.example",
         "https://app.example.com/%2f%2Fevil.example", "https://app.example.com/%5Cevil.example",
-        "https://app.example.com/%5c%5cevil.example?q", "https://app.example.com/\t/evil.example"}) {
+        "https://app.example.com/%5c%5cevil.example?q",
+        "https://app.example.com/\t/evil.example"}) {
     for (Requester requester : {Requester::person, Requester::application}) {
       const NewWindowDecision decision = decide_new_window(parsed(address), server, requester);
       EXPECT_EQ(decision.action, NewWindowAction::nothing) << address;
-      EXPECT_EQ(decision.diagnostic, "kestrow: not showing a page whose path names another host\n")
-          << address;
+      EXPECT_EQ(decision.diagnostic, "not showing a page whose path names another host") << address;
     }
   }
   // Slashes and backslashes further on, encoded or not, name nothing.
@@ -136,9 +136,8 @@ TEST(DecideNewWindow, MakesAWindowOnlyForThePersonAndRoutesForTheApplicationToo)
     EXPECT_EQ(decision.action, c.action) << c.address << " " << static_cast<int>(c.requester);
     if (c.action != nothing) continue;
     // The program's own pages are refused without a line: no page can link to them.
-    const std::string_view line = c.address.starts_with("kestrow-local:")
-                                      ? ""
-                                      : "kestrow: not opening a window nobody clicked for\n";
+    const std::string_view line =
+        c.address.starts_with("kestrow-local:") ? "" : "not opening a window nobody clicked for";
     EXPECT_EQ(decision.diagnostic, line) << c.address;
   }
 }

@@ -6,12 +6,12 @@
 #include <glib-unix.h>
 
 #include <csignal>
-#include <cstdio>
 #include <utility>
 
 #include "config/configuration.h"
 #include "host/application/application_private.h"
 #include "platform/environment.h"
+#include "platform/standard_error.h"
 
 namespace kestrow::host {
 
@@ -31,7 +31,7 @@ void on_activate(ApplicationPrivate& self, std::vector<std::string> uris) {
   auto result = self.hooks.setup ? self.hooks.setup(application, std::move(uris))
                                  : tl::expected<void, std::string>{};
   if (!result) {
-    std::fprintf(stderr, "kestrow: couldn't start: %s\n", result.error().c_str());
+    platform::tell({"couldn't start: ", result.error()});
     self.exit_status = 1;
     g_application_quit(G_APPLICATION(self.gtk_application.get()));
   }

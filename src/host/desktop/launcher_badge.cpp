@@ -2,10 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <string>
 
 #include "host/application/application.h"
+#include "platform/standard_error.h"
 
 namespace kestrow::host {
 
@@ -27,7 +27,7 @@ void set_launcher_badge(Application& app, std::uint32_t count) {
           connection, nullptr, g_application_get_dbus_object_path(application),
           "com.canonical.Unity.LauncherEntry", "Update",
           g_variant_new("(sa{sv})", app_uri.c_str(), &properties), platform::GErrorOut(error)))
-    std::fprintf(stderr, "kestrow: couldn't update the launcher badge: %s\n", error->message);
+    platform::tell({"couldn't update the launcher badge: ", error->message});
 }
 
 }  // namespace kestrow::host

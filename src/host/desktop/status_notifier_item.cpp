@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "platform/dbus_calls.h"
 #include "platform/dbus_subscription.h"
 #include "platform/gobject_ptr.h"
+#include "platform/standard_error.h"
 
 namespace kestrow::host {
 
@@ -323,7 +323,7 @@ struct StatusNotifierItem::Parts {
     platform::GUniquePtr<GError> error;
     if (!g_dbus_connection_emit_signal(connection.get(), nullptr, path, interface, signal,
                                        parameters, platform::GErrorOut(error)))
-      std::fprintf(stderr, "kestrow: couldn't update the status icon: %s\n", error->message);
+      platform::tell({"couldn't update the status icon: ", error->message});
   }
 
   // The watcher.
@@ -343,8 +343,7 @@ struct StatusNotifierItem::Parts {
     auto& self = *static_cast<Parts*>(data);
     platform::guarded("the status icon's registration failed", [&] {
       if (!reply) {
-        std::fprintf(stderr, "kestrow: the desktop's status icon watcher refused the icon: %s\n",
-                     error->message);
+        platform::tell({"the desktop's status icon watcher refused the icon: ", error->message});
         return;
       }
       self.watcher_has_item = true;
@@ -440,7 +439,7 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::start(Application& app,
   platform::GUniquePtr<GError> error;
   self.interfaces = g_dbus_node_info_new_for_xml(introspection, platform::GErrorOut(error));
   if (!self.interfaces) {
-    std::fprintf(stderr, "kestrow: couldn't describe the status icon: %s\n", error->message);
+    platform::tell({"couldn't describe the status icon: ", error->message});
     return nullptr;
   }
   static const GDBusInterfaceVTable vtable{&Parts::on_method, &Parts::on_get_property, nullptr, {}};
@@ -452,8 +451,8 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::start(Application& app,
         connection, menu_path, g_dbus_node_info_lookup_interface(self.interfaces, menu_interface),
         &vtable, &self, nullptr, platform::GErrorOut(error));
   if (self.menu_registration == 0) {
-    std::fprintf(stderr, "kestrow: couldn't put the status icon on the session bus: %s\n",
-                 error ? error->message : "");
+    platform::tell(
+        {"couldn't put the status icon on the session bus: ", error ? error->message : ""});
     return nullptr;
   }
 

@@ -21,6 +21,7 @@
 #include "platform/environment.h"
 #include "platform/gobject_ptr.h"
 #include "platform/signal_connection.h"
+#include "platform/standard_error.h"
 #include "web/download_length.h"
 #include "web/download_name.h"
 
@@ -116,8 +117,7 @@ struct UnfinishedDownloads {
     auto written = replace_file(record_folder, unfinished_downloads_record_name,
                                 unfinished_downloads_record(partials));
     if (!written)
-      std::fprintf(stderr, "kestrow: couldn't write the record of unfinished downloads: %s\n",
-                   written.error().c_str());
+      platform::tell({"couldn't write the record of unfinished downloads: ", written.error()});
   }
 };
 

@@ -1,11 +1,11 @@
 #include "host/window/window_state_store.h"
 
-#include <cstdio>
 #include <system_error>
 
 #include "files/atomic_file.h"
 #include "host/window/monitors.h"
 #include "host/window/web_window.h"
+#include "platform/standard_error.h"
 #include "window/window_placement.h"
 
 namespace kestrow::host {
@@ -36,8 +36,7 @@ void WindowStateStore::save() const {
   auto saved = error ? tl::expected<void, std::string>(tl::unexpected(error.message()))
                      : replace_file(data_directory_, window_state_file_name,
                                     serialize_window_states(states_));
-  if (!saved)
-    std::fprintf(stderr, "kestrow: couldn't save the window state: %s\n", saved.error().c_str());
+  if (!saved) platform::tell({"couldn't save the window state: ", saved.error()});
 }
 
 }  // namespace kestrow::host
