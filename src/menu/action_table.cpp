@@ -6,6 +6,12 @@
 
 namespace kestrow {
 
+std::string_view new_task_hotkey_description() {
+  static const std::string text =
+      "Bring " + std::string(configuration::product_name) + " forward and start a new task";
+  return text;
+}
+
 const std::vector<Submenu>& menu_tree() {
   namespace a = actions;
   namespace page = page_commands;
@@ -14,7 +20,7 @@ const std::vector<Submenu>& menu_tree() {
   // Services, Hide Others and Show All have nothing to stand for here, so
   // the application menu goes without them and the separators around them.
   static const std::vector<Submenu> tree{
-      {"kestrow",
+      {configuration::product_name,
        {MenuItem{"about", "About " + name, "", StandardAction{a::About{}}},
         MenuItem{"check-updates", "Check for Updates…", "", ProgramAction{a::CheckForUpdates{}}},
         MenuSeparator{},

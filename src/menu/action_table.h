@@ -61,15 +61,13 @@ struct Maximize {};
 
 using ProgramAction =
     std::variant<PageCommand, actions::Back, actions::Forward, actions::Reload, actions::ZoomIn,
-                 actions::ZoomOut, actions::ZoomReset, actions::OpenInBrowser,
-                 actions::OpenWebsite, actions::ChangeServer, actions::CheckForUpdates,
-                 actions::ToggleOpenAtLogin>;
+                 actions::ZoomOut, actions::ZoomReset, actions::OpenInBrowser, actions::OpenWebsite,
+                 actions::ChangeServer, actions::CheckForUpdates, actions::ToggleOpenAtLogin>;
 
 using StandardAction =
-    std::variant<actions::About, actions::Hide, actions::Quit, actions::CloseWindow,
-                 actions::Undo, actions::Redo, actions::Cut, actions::Copy, actions::Paste,
-                 actions::SelectAll, actions::ToggleFullscreen, actions::Minimize,
-                 actions::Maximize>;
+    std::variant<actions::About, actions::Hide, actions::Quit, actions::CloseWindow, actions::Undo,
+                 actions::Redo, actions::Cut, actions::Copy, actions::Paste, actions::SelectAll,
+                 actions::ToggleFullscreen, actions::Minimize, actions::Maximize>;
 
 using MenuAction = std::variant<ProgramAction, StandardAction>;
 
@@ -124,9 +122,12 @@ struct Hotkey {
   PageCommand action;
 };
 
-inline constexpr Hotkey new_task_hotkey{
+// "Bring <the product> forward and start a new task".
+std::string_view new_task_hotkey_description();
+
+inline const Hotkey new_task_hotkey{
     .id = "new-task",
-    .description = "Bring kestrow forward and start a new task",
+    .description = new_task_hotkey_description(),
     .preferred_trigger = "CTRL+ALT+LOGO+n",
     .display = "⌃⌥⌘N",
     .action = page_commands::new_task,

@@ -24,6 +24,11 @@ namespace kestrow {
 
 namespace {
 
+// What a page that asked for a restart hears when there was none.
+std::string restart_failure(const std::string& why) {
+  return "Couldn't restart " + std::string(configuration::product_name) + ": " + why;
+}
+
 using namespace commands;
 using host::CommandResponder;
 
@@ -123,7 +128,7 @@ void run(Caller& caller, const SetServer& set, CommandResponder respond) {
   if (!saved) return respond(tl::unexpected(saved.error()));
   forget_certificate_of_another_server(desktop);
   auto restarted = desktop.app->restart();
-  respond(tl::unexpected("Couldn't restart kestrow: " + restarted.error()));
+  respond(tl::unexpected(restart_failure(restarted.error())));
 }
 
 // Interactive: the page is answered once the person has answered the dialog.
@@ -138,7 +143,7 @@ void run(Caller& caller, const ForgetCertificate&, CommandResponder respond) {
   auto forgotten = forget_trusted_certificate(desktop.data_directory);
   if (!forgotten) return respond(tl::unexpected(forgotten.error()));
   auto restarted = desktop.app->restart();
-  respond(tl::unexpected("Couldn't restart kestrow: " + restarted.error()));
+  respond(tl::unexpected(restart_failure(restarted.error())));
 }
 
 }  // namespace

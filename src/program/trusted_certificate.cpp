@@ -53,7 +53,7 @@ MessageDialog trust_question(const TrustedCertificate& trusted) {
   return MessageDialog{
       .kind = DialogKind::warning,
       .title = "Trust the certificate of " + host_and_port(trusted) + "?",
-      .message = "kestrow will open " + host_and_port(trusted) +
+      .message = std::string(configuration::product_name) + " will open " + host_and_port(trusted) +
                  " with this certificate from now on, and refuse any other. Trust it only if "
                  "it is your server's own: compare its fingerprint with the one your server "
                  "shows.\n\nSHA-256 fingerprint:\n" +

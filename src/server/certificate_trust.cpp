@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "config/configuration.h"
 #include "server/server_address.h"
 
 namespace kestrow {
@@ -31,6 +32,11 @@ bool is_the_server(std::string_view address, const url::Url& server) {
 
 }  // namespace
 
+std::string certificate_changed_text() {
+  return "The certificate changed since you trusted it, so " +
+         std::string(configuration::product_name) + " doesn't trust this one.";
+}
+
 std::vector<std::string> certificate_problem_texts(const CertificateProblems& problems) {
   std::vector<std::string> texts;
   if (problems.unknown_issuer)
@@ -53,18 +59,18 @@ CertificateVerdict judge_certificate_failure(const CertificateFailure& failure,
   const bool for_the_server = is_the_server(failure.address, server);
   // The engine refuses again only a certificate other than the trusted one.
   if (for_the_server && trusted && trusted->sha256 != failure.certificate.sha256)
-    return CertificateVerdict{.reason = std::string(certificate_changed_text),
-                              .trust_offered = false};
+    return CertificateVerdict{.reason = certificate_changed_text(), .trust_offered = false};
   std::string reason;
   for (const std::string& text : certificate_problem_texts(failure.problems)) {
     if (!reason.empty()) reason += ' ';
     reason += text;
   }
   const CertificateProblems only_unknown_issuer{.unknown_issuer = true};
-  return CertificateVerdict{
-      .reason = std::move(reason),
-      .trust_offered = for_the_server && failure.problems == only_unknown_issuer &&
-                       is_sha256_hex(failure.certificate.sha256) && !failure.certificate.pem.empty()};
+  return CertificateVerdict{.reason = std::move(reason),
+                            .trust_offered = for_the_server &&
+                                             failure.problems == only_unknown_issuer &&
+                                             is_sha256_hex(failure.certificate.sha256) &&
+                                             !failure.certificate.pem.empty()};
 }
 
 TrustedCertificate trust_for(const url::Url& server, const PresentedCertificate& certificate) {
@@ -104,7 +110,8 @@ tl::expected<TrustedCertificate, std::string> read_trusted_certificate(std::stri
     return tl::unexpected("it is for another server, " + *server_text);
   // Exactly what the program writes for this server: a host, a port or a
   // member changed by hand would make it another record.
-  TrustedCertificate record = trust_for(server, PresentedCertificate{.sha256 = *sha256, .pem = *pem});
+  TrustedCertificate record =
+      trust_for(server, PresentedCertificate{.sha256 = *sha256, .pem = *pem});
   if (serialize_trusted_certificate(record) != bytes)
     return tl::unexpected(std::string("it was changed by hand"));
   return record;

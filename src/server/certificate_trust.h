@@ -23,20 +23,20 @@ struct CertificateProblems {
   bool not_yet_valid = false;
   bool expired = false;
   bool revoked = false;
-  bool insecure = false;        // signed with an algorithm no longer safe
-  bool other = false;           // a failure the library names no better
+  bool insecure = false;  // signed with an algorithm no longer safe
+  bool other = false;     // a failure the library names no better
 
   friend bool operator==(const CertificateProblems&, const CertificateProblems&) = default;
 };
 
 // A certificate as the server presented it.
 struct PresentedCertificate {
-  std::string subject{};      // distinguished names, as the TLS library writes them
+  std::string subject{};  // distinguished names, as the TLS library writes them
   std::string issuer{};
-  std::string valid_from{};   // "2026-12-18 13:59 UTC"; empty when unknown
+  std::string valid_from{};  // "2026-12-18 13:59 UTC"; empty when unknown
   std::string valid_until{};
-  std::string sha256{};       // of its DER bytes, 64 lower-case hex digits
-  std::string pem{};          // the certificate itself, for the engine's exception
+  std::string sha256{};  // of its DER bytes, 64 lower-case hex digits
+  std::string pem{};     // the certificate itself, for the engine's exception
 
   friend bool operator==(const PresentedCertificate&, const PresentedCertificate&) = default;
 };
@@ -74,8 +74,7 @@ struct CertificateVerdict {
 std::vector<std::string> certificate_problem_texts(const CertificateProblems& problems);
 
 // The certificate changed since the person trusted the one before.
-inline constexpr std::string_view certificate_changed_text =
-    "The certificate changed since you trusted it, so kestrow doesn't trust this one.";
+std::string certificate_changed_text();
 
 // Trust is offered only when the one problem is an issuer unknown here and
 // the failed address is the chosen server itself (scheme, host and port):

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "config/configuration.h"
+
 namespace kestrow {
 namespace {
 
@@ -17,45 +19,52 @@ std::string text(std::string_view view) {
   return std::string(view);
 }
 
+std::string product() {
+  return std::string(configuration::product_name);
+}
+
 }  // namespace
 
 MessageDialog updating_dialog(std::string_view version) {
-  return notice(DialogKind::information, "Updating kestrow",
-                "Downloading kestrow " + text(version) + "\u2026 It restarts when it's done.");
+  return notice(
+      DialogKind::information, "Updating " + product(),
+      "Downloading " + product() + " " + text(version) + "\u2026 It restarts when it's done.");
 }
 
 MessageDialog check_failed_dialog(FailureClass failure_class) {
   return notice(DialogKind::warning, "Couldn't check for updates",
                 failure_class == FailureClass::network
-                    ? "kestrow couldn't reach its update server. Check your internet connection "
-                      "and try again."
-                    : "kestrow couldn't check for updates. Try again later.");
+                    ? product() +
+                          " couldn't reach its update server. Check your internet connection "
+                          "and try again."
+                    : product() + " couldn't check for updates. Try again later.");
 }
 
 MessageDialog up_to_date_dialog(const UpdateTexts& texts) {
-  return notice(DialogKind::information, "You're up to date",
-                "You have the latest version of kestrow (" + text(texts.current_version) + ").");
+  return notice(
+      DialogKind::information, "You're up to date",
+      "You have the latest version of " + product() + " (" + text(texts.current_version) + ").");
 }
 
 MessageDialog offer_dialog(std::string_view version, const UpdateTexts& texts) {
   return MessageDialog{.kind = DialogKind::information,
-                       .title = "Update kestrow",
-                       .message = "kestrow " + text(version) + " is available (you have " +
+                       .title = "Update " + product(),
+                       .message = product() + " " + text(version) + " is available (you have " +
                                   text(texts.current_version) + ").",
                        .first_button = "Install and Restart",
                        .second_button = "Later"};
 }
 
 MessageDialog no_self_update_dialog(const UpdateTexts& texts) {
-  return notice(DialogKind::information, "kestrow doesn't update itself",
-                "This build of kestrow (" + text(texts.current_version) +
-                    ") can't install updates. Newer versions are at " +
-                    text(texts.website_host) + ".");
+  return notice(DialogKind::information, product() + " doesn't update itself",
+                "This build of " + product() + " (" + text(texts.current_version) +
+                    ") can't install updates. Newer versions are at " + text(texts.website_host) +
+                    ".");
 }
 
 MessageDialog package_manager_dialog(const UpdateTexts& texts) {
   return notice(DialogKind::information, "Updates come from your package manager",
-                "kestrow (" + text(texts.current_version) +
+                product() + " (" + text(texts.current_version) +
                     ") was installed by your system's package manager, which installs its "
                     "updates with your other software.");
 }
@@ -66,9 +75,9 @@ MessageDialog not_updating_itself_dialog(SelfUpdate why, const UpdateTexts& text
 }
 
 MessageDialog restart_failed_dialog(std::string_view version) {
-  return notice(DialogKind::warning, "kestrow didn't restart",
-                "kestrow " + text(version) +
-                    " is installed. Quit kestrow and open it again to start using it.");
+  return notice(DialogKind::warning, product() + " didn't restart",
+                product() + " " + text(version) + " is installed. Quit " + product() +
+                    " and open it again to start using it.");
 }
 
 MessageDialog install_failed_dialog(std::string_view version, FailureClass failure_class,
@@ -76,18 +85,18 @@ MessageDialog install_failed_dialog(std::string_view version, FailureClass failu
   std::string message;
   switch (failure_class) {
     case FailureClass::network:
-      message = "kestrow " + text(version) +
+      message = product() + " " + text(version) +
                 " didn't download. Check your internet connection and try again.";
       break;
     // The program lives in a folder of the user's choosing on Linux, so the
     // advice names the one place an install of one's own always works.
     case FailureClass::location:
-      message =
-          "kestrow can't update itself where it is. Install kestrow in your home folder, open it "
-          "from there, and try again.";
+      message = product() + " can't update itself where it is. Install " + product() +
+                " in your home folder, open it "
+                "from there, and try again.";
       break;
     case FailureClass::other:
-      message = "kestrow " + text(version) +
+      message = product() + " " + text(version) +
                 " didn't install. Try again later, or download it from " +
                 text(texts.website_host) + ".";
       break;

@@ -99,7 +99,7 @@ TEST(JudgeCertificateFailure, ACertificateOtherThanTheTrustedOneIsRefusedAsChang
       trust_for(server, PresentedCertificate{.sha256 = trust_test_other_sha256, .pem = trust_test_pem});
   EXPECT_EQ(judge_certificate_failure(trust_test_failure("https://home.test:8443/", {.unknown_issuer = true}),
                                       server, trusted),
-            (CertificateVerdict{.reason = std::string(certificate_changed_text), .trust_offered = false}));
+            (CertificateVerdict{.reason = certificate_changed_text(), .trust_offered = false}));
   // Another site's certificate is no change of the server's.
   EXPECT_EQ(judge_certificate_failure(trust_test_failure("https://evil.test/", {.other_name = true}), server,
                                       trusted),
