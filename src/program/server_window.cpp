@@ -15,8 +15,9 @@ void open_change_server(Desktop& desktop) {
   }
   // Only ever its own local page: none of the content windows' handlers,
   // but a page that fails comes back as theirs do.
+  // Its title is its page's, which names it once.
   host::WebWindowOptions options{.label = std::string(configuration::server_window_label),
-                                 .title = "Change Server",
+                                 .title = {},
                                  .uri = server_page_address(),
                                  .width = 480,
                                  // Room for the trusted certificate, when there is one.
@@ -30,6 +31,9 @@ void open_change_server(Desktop& desktop) {
   // loads its own page and nothing else.
   handlers.navigation = [](const NavigationRequest& request) {
     return request.address == server_page_address();
+  };
+  handlers.document_title = [](host::WebWindow& window, const std::string& title) {
+    window.set_title(title);
   };
   recover_pages(desktop, CrashedWindow::other, handlers);
   if (auto built = desktop.app->build_web_window(options, std::move(handlers))) (*built)->show();
