@@ -1,5 +1,7 @@
 #include "platform/worker_threads.h"
 
+#include "platform/c_boundary.h"
+
 namespace kestrow::platform {
 
 bool WorkerThreads::start(std::function<void(std::stop_token)> work) {
@@ -16,8 +18,10 @@ bool WorkerThreads::start(std::function<void(std::stop_token)> work) {
     worker = workers_.erase(worker);
   }
   auto finished = std::make_shared<std::atomic<bool>>(false);
+  // A thread's work that fails ends only that work, with a line; an
+  // exception leaving the thread would end the program.
   std::thread thread([work = std::move(work), token = stopping_.get_token(), finished] {
-    work(token);
+    guarded("a worker thread's work", [&] { work(token); });
     finished->store(true);
   });
   workers_.push_back(Worker{std::move(thread), std::move(finished)});

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "platform/c_boundary.h"
 #include "platform/environment.h"
 #include "window/activation_token_rule.h"
 
@@ -41,14 +42,16 @@ std::optional<std::string_view> platform_string(GVariant* platform_data, std::st
 // In a later launch, on its way to the running program.
 void add_platform_data(GApplication* application, GVariantBuilder* builder) noexcept {
   parent_class->add_platform_data(application, builder);
-  ActivationTokens* tokens = tokens_of(application);
-  if (!tokens || !tokens->of_launch || !g_utf8_validate(tokens->of_launch->c_str(), -1, nullptr))
-    return;
-  // Under both names: the running program may be an older build, and the
-  // toolkit reads the second.
-  for (std::string_view key : {activation_token_platform_key, startup_id_platform_key})
-    g_variant_builder_add(builder, "{sv}", std::string(key).c_str(),
-                          g_variant_new_string(tokens->of_launch->c_str()));
+  platform::guarded("handing the launch's activation token on", [&] {
+    ActivationTokens* tokens = tokens_of(application);
+    if (!tokens || !tokens->of_launch || !g_utf8_validate(tokens->of_launch->c_str(), -1, nullptr))
+      return;
+    // Under both names: the running program may be an older build, and the
+    // toolkit reads the second.
+    for (std::string_view key : {activation_token_platform_key, startup_id_platform_key})
+      g_variant_builder_add(builder, "{sv}", std::string(key).c_str(),
+                            g_variant_new_string(tokens->of_launch->c_str()));
+  });
 }
 
 // In the running program, around its handling of a later launch, a link or
@@ -56,10 +59,15 @@ void add_platform_data(GApplication* application, GVariantBuilder* builder) noex
 // own notification service).
 void before_emit(GApplication* application, GVariant* platform_data) noexcept {
   parent_class->before_emit(application, platform_data);
-  if (ActivationTokens* tokens = tokens_of(application))
+  ActivationTokens* tokens = tokens_of(application);
+  if (!tokens) return;
+  // Without the token the activation still happens, only unfocused.
+  tokens->of_activation.reset();
+  platform::guarded("reading an activation's token", [&] {
     tokens->of_activation =
         carried_activation_token(platform_string(platform_data, activation_token_platform_key),
                                  platform_string(platform_data, startup_id_platform_key));
+  });
 }
 
 void after_emit(GApplication* application, GVariant* platform_data) noexcept {

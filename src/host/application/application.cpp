@@ -10,6 +10,7 @@
 
 #include "config/configuration.h"
 #include "host/application/application_private.h"
+#include "platform/c_boundary.h"
 #include "platform/environment.h"
 #include "platform/standard_error.h"
 
@@ -82,8 +83,18 @@ int Application::run(int argc, char** argv) {
   // The end of a desktop session (SIGTERM) or an interrupt ends the program
   // as quitting does, so the windows' state is kept.
   auto on_signal = [](gpointer data) noexcept -> gboolean {
-    static_cast<Application*>(data)->quit();
-    return G_SOURCE_CONTINUE;
+    auto* application = static_cast<Application*>(data);
+    // Should keeping the windows' state fail, the program still ends.
+    return platform::guarded(
+        "quitting on a signal",
+        [application]() noexcept -> gboolean {
+          g_application_quit(G_APPLICATION(application->gtk_application()));
+          return G_SOURCE_CONTINUE;
+        },
+        [application]() -> gboolean {
+          application->quit();
+          return G_SOURCE_CONTINUE;
+        });
   };
   guint term_source = g_unix_signal_add(SIGTERM, on_signal, this);
   guint interrupt_source = g_unix_signal_add(SIGINT, on_signal, this);
