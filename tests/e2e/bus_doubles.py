@@ -21,7 +21,7 @@ import pytest
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from harness import bus_name_has_owner, wait_until  # noqa: E402
+from harness import BusThread, bus_name_has_owner, wait_until  # noqa: E402
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -76,7 +76,7 @@ class BusError(Exception):
         self.name = name
 
 
-class BusDouble:
+class BusDouble(BusThread):
     """One bus name with one object, served on a connection and a thread of
     its own; subclasses answer its methods and properties."""
 
@@ -87,44 +87,20 @@ class BusDouble:
     def __init__(self) -> None:
         if bus_name_has_owner(self.name):
             raise RuntimeError(f"{self.name} is already served on this session bus")
-        self._context = GLib.MainContext()
-        self._loop = GLib.MainLoop(self._context)
-        self._error: BaseException | None = None
-        self.connection: Gio.DBusConnection | None = None
         self.calls: list[tuple[str, str, tuple]] = []  # (sender, method, arguments)
         self._changed = threading.Condition()
-        ready = threading.Event()
-        self._thread = threading.Thread(target=self._serve, args=(ready,), daemon=True)
-        self._thread.start()
-        ready.wait(15)
-        if self._error is not None:
-            raise self._error
+        super().__init__()
         wait_until(lambda: bus_name_has_owner(self.name), 15, f"{self.name} to be served")
 
-    def _serve(self, ready: threading.Event) -> None:
-        self._context.push_thread_default()
-        try:
-            address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None)
-            self.connection = Gio.DBusConnection.new_for_address_sync(
-                address,
-                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-                None, None)
-            interface = Gio.DBusNodeInfo.new_for_xml(self.xml).interfaces[0]
-            self.connection.register_object(self.path, interface, self._on_method, self._on_property, None)
-            (answer,) = self.connection.call_sync(
-                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                GLib.Variant("(su)", (self.name, 4)), GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, 15000,
-                None).unpack()
-            if answer != 1:
-                raise RuntimeError(f"{self.name} could not be taken (RequestName answered {answer})")
-        except BaseException as error:  # handed to the test's thread
-            self._error = error
-            ready.set()
-            return
-        ready.set()
-        self._loop.run()
-        self.connection.close_sync(None)
-        self._context.pop_thread_default()
+    def connected(self, connection: Gio.DBusConnection) -> None:
+        interface = Gio.DBusNodeInfo.new_for_xml(self.xml).interfaces[0]
+        connection.register_object(self.path, interface, self._on_method, self._on_property, None)
+        (answer,) = connection.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            GLib.Variant("(su)", (self.name, 4)), GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, 15000,
+            None).unpack()
+        if answer != 1:
+            raise RuntimeError(f"{self.name} could not be taken (RequestName answered {answer})")
 
     def _on_method(self, _connection, sender, _path, _interface, method, parameters, invocation) -> None:
         arguments = parameters.unpack()
@@ -166,8 +142,7 @@ class BusDouble:
 
     def stop(self) -> None:
         """Leaves the bus, as a service that ends does."""
-        self._context.invoke_full(GLib.PRIORITY_DEFAULT, lambda: self._loop.quit())
-        self._thread.join(15)
+        self.end_thread()
         wait_until(lambda: not bus_name_has_owner(self.name), 15, f"{self.name} to leave the bus")
 
 

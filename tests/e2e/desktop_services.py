@@ -20,7 +20,7 @@ import pytest
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from harness import APP_ID, UserHome, bus_name_has_owner, session_call, wait_until  # noqa: E402
+from harness import APP_ID, BusThread, UserHome, bus_name_has_owner, session_call, wait_until  # noqa: E402
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
@@ -125,7 +125,7 @@ class Signal:
     parameters: tuple
 
 
-class SignalRecorder:
+class SignalRecorder(BusThread):
     """Records one kind of D-Bus signal on the session bus, from anyone, on a
     connection and thread of its own."""
 
@@ -134,39 +134,15 @@ class SignalRecorder:
         self.member = member
         self._signals: list[Signal] = []
         self._changed = threading.Condition()
-        self._context = GLib.MainContext()
-        self._loop = GLib.MainLoop(self._context)
-        self._error: BaseException | None = None
-        ready = threading.Event()
-        self._thread = threading.Thread(target=self._listen, args=(ready,), daemon=True)
-        self._thread.start()
-        ready.wait(15)
-        if self._error is not None:
-            raise self._error
+        super().__init__()
 
-    def _listen(self, ready: threading.Event) -> None:
-        self._context.push_thread_default()
-        try:
-            address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None)
-            connection = Gio.DBusConnection.new_for_address_sync(
-                address,
-                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-                None, None,
-            )
-            connection.signal_subscribe(None, self.interface, self.member, None, None,
-                                        Gio.DBusSignalFlags.NONE, self._on_signal)
-            # The bus handles a connection's messages in order: once this call
-            # is answered, the match rule above is in place.
-            connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                 "GetId", None, None, Gio.DBusCallFlags.NONE, 15000, None)
-        except BaseException as error:  # handed to the test's thread
-            self._error = error
-            ready.set()
-            return
-        ready.set()
-        self._loop.run()
-        connection.close_sync(None)
-        self._context.pop_thread_default()
+    def connected(self, connection: Gio.DBusConnection) -> None:
+        connection.signal_subscribe(None, self.interface, self.member, None, None,
+                                    Gio.DBusSignalFlags.NONE, self._on_signal)
+        # The bus handles a connection's messages in order: once this call
+        # is answered, the match rule above is in place.
+        connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                             "GetId", None, None, Gio.DBusCallFlags.NONE, 15000, None)
 
     def _on_signal(self, _connection, sender, path, _interface, _member, parameters) -> None:
         with self._changed:
@@ -190,8 +166,7 @@ class SignalRecorder:
             return list(self._signals)
 
     def stop(self) -> None:
-        self._loop.quit()
-        self._thread.join(15)
+        self.end_thread()
 
 
 @pytest.fixture

@@ -20,6 +20,7 @@ import socket
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import uuid
 from dataclasses import dataclass
@@ -238,6 +239,52 @@ def bus_name_has_owner(name: str = APP_ID) -> bool:
 def bus_name_owner(name: str) -> str:
     """The unique name of the connection that holds `name` on the session bus."""
     return _ask_bus_about(name, "GetNameOwner", "(s)")
+
+
+class BusThread:
+    """A connection of its own to the session bus, served by a thread and a
+    main context of its own, so that what it answers or hears never waits on
+    the test. A subclass sets its connection up in `connected` (in that
+    thread; what it raises, the test's thread raises) before it calls this
+    constructor with its own attributes made."""
+
+    def __init__(self) -> None:
+        self.connection: Gio.DBusConnection | None = None
+        self._context = GLib.MainContext()
+        self._loop = GLib.MainLoop(self._context)
+        self._error: BaseException | None = None
+        ready = threading.Event()
+        self._thread = threading.Thread(target=self._serve, args=(ready,), daemon=True)
+        self._thread.start()
+        ready.wait(15)
+        if self._error is not None:
+            raise self._error
+
+    def connected(self, connection: Gio.DBusConnection) -> None:
+        raise NotImplementedError
+
+    def _serve(self, ready: threading.Event) -> None:
+        self._context.push_thread_default()
+        try:
+            address = Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None)
+            self.connection = Gio.DBusConnection.new_for_address_sync(
+                address,
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None, None)
+            self.connected(self.connection)
+        except BaseException as error:  # handed to the test's thread
+            self._error = error
+            ready.set()
+            return
+        ready.set()
+        self._loop.run()
+        self.connection.close_sync(None)
+        self._context.pop_thread_default()
+
+    def end_thread(self) -> None:
+        """Closes the connection (its bus names go with it) and ends the thread."""
+        self._context.invoke_full(GLib.PRIORITY_DEFAULT, lambda: self._loop.quit())
+        self._thread.join(15)
 
 
 def bus_name_pid(name: str) -> int:
