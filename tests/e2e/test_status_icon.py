@@ -71,6 +71,13 @@ def test_the_status_icon_shows_the_program_and_its_menu_works_through_the_applic
                                                  "ItemIsMenu", "ToolTip")} == {
             "Category": "ApplicationStatus", "Id": APP_ID, "Title": "kestrow", "Status": "Active",
             "IconName": APP_ID, "ItemIsMenu": False, "ToolTip": ("", [], "kestrow", "")}
+        # Panels also ask for each property alone, KDE's IconThemePath
+        # among them (LXQt's reports an error for an item without it).
+        for name in ("IconName", "IconThemePath", "Menu"):
+            (value,) = session_call(item.service, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get",
+                                    GLib.Variant("(ss)", (ITEM_INTERFACE, name)), "(v)")
+            assert value == properties[name]
+        assert properties["IconThemePath"] == ""
         menu_path = properties["Menu"]
         entries = menu_entries(item.service, menu_path)
         assert [label for _id, label in entries] == ["Show kestrow", "New Task", "—", "Quit kestrow"]

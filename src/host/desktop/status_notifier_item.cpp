@@ -36,6 +36,7 @@ constexpr const char* introspection = R"xml(<node>
     <property name="Status" type="s" access="read"/>
     <property name="WindowId" type="i" access="read"/>
     <property name="IconName" type="s" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
     <property name="OverlayIconName" type="s" access="read"/>
     <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
@@ -160,6 +161,9 @@ struct StatusNotifierItem::Parts {
       return g_variant_new_string(look.needs_attention ? "NeedsAttention" : "Active");
     if (name == "WindowId") return g_variant_new_int32(0);
     if (name == "IconName") return g_variant_new_string(setup.icon_name.c_str());
+    // KDE's addition, which LXQt's panel asks for (and reports an error for
+    // an item without): empty, as the icon is in the desktop's own theme.
+    if (name == "IconThemePath") return g_variant_new_string("");
     if (name == "OverlayIconName" || name == "AttentionIconName" || name == "AttentionMovieName")
       return g_variant_new_string("");
     if (name == "IconPixmap" || name == "OverlayIconPixmap" || name == "AttentionIconPixmap")
