@@ -111,9 +111,10 @@ int g_application_run(GApplication* application, int argc, char** argv) {
 // GLib's own calls inside GIO (the registration on the session bus, the
 // activation) can't be stood between; GTK's calls into GIO can. GTK's
 // application start-up looks for a session manager and the desktop portal's
-// inhibitor, a proxy each, and then for its menus among the resources: the
-// first lookup of any resource registers every library's built-in resources,
-// wherever it happens (in the bare window, inside the web context).
+// inhibitor, a proxy each. The first resource looked up is GTK's theme style
+// sheet, as the theme starts to load: in the program at the application's
+// start-up, in the bare window inside the web context, when the engine opens
+// its window.
 gboolean g_resources_get_info(const char* path, GResourceLookupFlags flags, gsize* size,
                               guint32* resource_flags, GError** error) {
   static int seen = 0;

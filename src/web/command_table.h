@@ -63,8 +63,8 @@ constexpr PermissionName<Capacity> permission_name(std::string_view command,
 
 template <typename Record>
 struct PermissionsOf {
-  // The longer verb, its hyphen, and the colon that takes the bar's place.
-  static constexpr std::size_t capacity = Record::name.size() + 7;
+  // The longer verb and its hyphen; a colon takes the bar's place.
+  static constexpr std::size_t capacity = Record::name.size() + 6;
   static constexpr auto allow = permission_name<capacity>(Record::name, "allow");
   static constexpr auto deny = permission_name<capacity>(Record::name, "deny");
 };

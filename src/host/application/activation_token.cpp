@@ -61,8 +61,8 @@ void before_emit(GApplication* application, GVariant* platform_data) noexcept {
   parent_class->before_emit(application, platform_data);
   ActivationTokens* tokens = tokens_of(application);
   if (!tokens) return;
-  // Without the token the activation still happens, only unfocused.
-  tokens->of_activation.reset();
+  // Without the token (after_emit left none) the activation still happens,
+  // only unfocused.
   platform::guarded("reading an activation's token", [&] {
     tokens->of_activation =
         carried_activation_token(platform_string(platform_data, activation_token_platform_key),
